@@ -175,6 +175,10 @@ void Connection::commit() {
     execNative(QStringLiteral("commit"));
 }
 
+bool Connection::inTransaction() const {
+    return m_db && !sqlite3_get_autocommit(m_db);
+}
+
 void Connection::rollback() {
     if (m_db && !sqlite3_get_autocommit(m_db))
         execNative(QStringLiteral("rollback"));

@@ -40,9 +40,11 @@ public:
     void removeReader(void* owner);
     void finishReaders();
 
+    // Prefer the scoped Transaction (Transaction.h) to these.
     void beginTransaction();
     void commit();
     void rollback();
+    bool inTransaction() const;
 
     sqlite3* handle() const;
 

@@ -3,6 +3,7 @@
 #include "Connection.h"
 #include "DbError.h"
 #include "Passwords.h"
+#include "Transaction.h"
 
 #include <QFileInfo>
 #include <QHash>
@@ -80,22 +81,17 @@ QStringList statements() {
 } // namespace
 
 void create(Connection& con) {
-    con.beginTransaction();
-    try {
-        for (const QString& st : statements())
-            con.execNative(st);
-        con.execNative(QStringLiteral("insert into users (id, username, truename, psw, qx) "
-                                      "values (1, 'admin', '管理员', :psw, -1)"),
-                       {{QStringLiteral("psw"), Passwords::hash(QStringLiteral("807254"))}});
-        // The program starts without a login until someone asks for one.
-        con.execNative(QStringLiteral("insert into flagg (flagname, flagg) values ('dl', 0)"));
-        con.execNative(QStringLiteral("insert into meta (name, value) values ('schema_version', :v)"),
-                       {{QStringLiteral("v"), QString::number(Version)}});
-        con.commit();
-    } catch (...) {
-        con.rollback();
-        throw;
-    }
+    Transaction tx(con);
+    for (const QString& st : statements())
+        con.execNative(st);
+    con.execNative(QStringLiteral("insert into users (id, username, truename, psw, qx) "
+                                  "values (1, 'admin', '管理员', :psw, -1)"),
+                   {{QStringLiteral("psw"), Passwords::hash(QStringLiteral("807254"))}});
+    // The program starts without a login until someone asks for one.
+    con.execNative(QStringLiteral("insert into flagg (flagname, flagg) values ('dl', 0)"));
+    con.execNative(QStringLiteral("insert into meta (name, value) values ('schema_version', :v)"),
+                   {{QStringLiteral("v"), QString::number(Version)}});
+    tx.commit();
 }
 
 void createFile(const QString& path, const QString& key) {

@@ -2,6 +2,7 @@
 #include "DbError.h"
 #include "Passwords.h"
 #include "TestDb.h"
+#include "Transaction.h"
 
 #include <QFile>
 #include <QtTest>
@@ -17,6 +18,7 @@ private slots:
     void refusedValues_data();
     void refusedValues();
     void openFailures();
+    void transactionAllOrNothing();
 };
 
 void TestSchema::tablesAndFixedRows() {
@@ -146,6 +148,39 @@ void TestSchema::openFailures() {
     junk.write(QByteArray(4096, 'x'));
     junk.close();
     QVERIFY(!dm.openDatabase(dir.filePath("junk.dat")));
+}
+
+void TestSchema::transactionAllOrNothing() {
+    TestDb db;
+    auto count = [&] { return db.con().scalar("select count(*) from people").toInt(); };
+    // An error inside the scope undoes every write of it.
+    try {
+        Transaction tx(db.con());
+        db.con().exec("insert into people (xingming) values ('a')");
+        db.con().exec("insert into nosuchtable (x) values (1)");
+        tx.commit();
+    } catch (const DbError&) {
+    }
+    QCOMPARE(count(), 0);
+    QVERIFY(!db.con().inTransaction());
+    // Leaving without commit() rolls back too; an inner scope joins the outer one.
+    {
+        Transaction outer(db.con());
+        db.con().exec("insert into people (xingming) values ('b')");
+        {
+            Transaction inner(db.con());
+            db.con().exec("insert into people (xingming) values ('c')");
+            inner.commit();
+        }
+        QVERIFY(db.con().inTransaction());
+    }
+    QCOMPARE(count(), 0);
+    {
+        Transaction tx(db.con());
+        db.con().exec("insert into people (xingming) values ('d')");
+        tx.commit();
+    }
+    QCOMPARE(count(), 1);
 }
 
 QTEST_GUILESS_MAIN(TestSchema)
