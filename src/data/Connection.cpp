@@ -122,6 +122,19 @@ Statement Connection::prepareNative(const QString& sql) {
     return Statement(handle(), sql);
 }
 
+Statement Connection::prepareReadNative(const QString& sql) {
+    return prepareNative(sql);
+}
+
+Statement Connection::prepareRead(const QString& jetSql) {
+    return prepareReadNative(JetDialect::translate(jetSql));
+}
+
+void Connection::checkpoint() {
+    if (m_db)
+        sqlite3_wal_checkpoint_v2(m_db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+}
+
 Statement Connection::prepare(const QString& jetSql) {
     return prepareNative(JetDialect::translate(jetSql));
 }

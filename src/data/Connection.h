@@ -29,6 +29,15 @@ public:
     int execNative(const QString& sql, const QVariantMap& params = {});
     Statement prepare(const QString& jetSql);
     Statement prepareNative(const QString& sql);
+    // Statements that only read and may stay open while others write (a dataset's cursor).
+    Statement prepareRead(const QString& jetSql);
+    Statement prepareReadNative(const QString& sql);
+
+    // Copies committed pages from the write-ahead log into the file, as far as open reads allow, so that
+    // a copy of the file alone holds every committed save.
+    void checkpoint();
+    // True when the file or its folder cannot be written: reads work, every write is refused.
+    bool isReadOnly() const { return m_readOnly; }
     // First column of the first row, or a null QVariant when there is none.
     QVariant scalar(const QString& jetSql, const QVariantMap& params = {});
 
@@ -51,6 +60,7 @@ public:
 private:
     sqlite3* m_db = nullptr;
     QString m_path;
+    bool m_readOnly = false;
     std::map<void*, std::function<void()>> m_readers;
 };
 
