@@ -1,0 +1,201 @@
+#include "ReportPreview.h"
+
+#include "MsgBox.h"
+#include "Report.h"
+#include "ReportRenderer.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QGraphicsView>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPrintDialog>
+#include <QPrintPreviewWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+enum ZoomChoice { FitWidth, FitPage, Zoom50, Zoom100, Zoom150, Zoom200 };
+
+QToolButton* toolButton(QWidget* parent, const char* name, const QString& text) {
+    auto* b = new QToolButton(parent);
+    b->setObjectName(QLatin1String(name));
+    b->setText(text);
+    b->setAccessibleName(text);
+    b->setToolTip(text);
+    b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    b->setAutoRaise(true);
+    return b;
+}
+
+} // namespace
+
+ReportPreview::ReportPreview(Style style, QWidget* parent)
+    : QWidget(parent), m_style(style), m_printer(QPrinter::HighResolution) {
+    m_printer.setFullPage(true);
+    m_printer.setPageLayout(ReportRenderer::pageLayout(PageSetup()));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    m_view = new QPrintPreviewWidget(&m_printer, this);
+    m_view->setObjectName(QStringLiteral("PreviewPages"));
+    m_view->setAccessibleName(QStringLiteral("报表页面"));
+    m_view->setViewMode(QPrintPreviewWidget::SinglePageView);
+    connect(m_view, &QPrintPreviewWidget::paintRequested, this, &ReportPreview::paintRequested);
+    connect(m_view, &QPrintPreviewWidget::previewChanged, this, &ReportPreview::updatePageLabel);
+    if (style == Style::Window) {
+        buildToolbar();
+        setWindowTitle(QStringLiteral("报表预览"));
+        resize(900, 700);
+    } else {
+        if (auto* gv = m_view->findChild<QGraphicsView*>())
+            gv->setFrameShape(QFrame::NoFrame);
+        m_view->setZoomMode(QPrintPreviewWidget::FitToWidth);
+    }
+    layout->addWidget(m_view, 1);
+    updatePageLabel();
+}
+
+void ReportPreview::buildToolbar() {
+    auto* bar = new QWidget(this);
+    bar->setObjectName(QStringLiteral("PreviewToolbar"));
+    auto* row = new QHBoxLayout(bar);
+    row->setContentsMargins(4, 2, 4, 2);
+    m_first = toolButton(bar, "PreviewFirst", QStringLiteral("首页"));
+    m_prior = toolButton(bar, "PreviewPrior", QStringLiteral("上一页"));
+    m_next = toolButton(bar, "PreviewNext", QStringLiteral("下一页"));
+    m_last = toolButton(bar, "PreviewLast", QStringLiteral("末页"));
+    m_pageLabel = new QLabel(bar);
+    m_pageLabel->setObjectName(QStringLiteral("PreviewPageLabel"));
+    m_pageLabel->setMinimumWidth(90);
+    m_pageLabel->setAlignment(Qt::AlignCenter);
+    m_zoom = new QComboBox(bar);
+    m_zoom->setObjectName(QStringLiteral("PreviewZoom"));
+    m_zoom->setAccessibleName(QStringLiteral("缩放"));
+    m_zoom->setToolTip(QStringLiteral("缩放"));
+    m_zoom->addItems({QStringLiteral("适合宽度"), QStringLiteral("整页"), QStringLiteral("50%"), QStringLiteral("100%"),
+                      QStringLiteral("150%"), QStringLiteral("200%")});
+    auto* printButton = toolButton(bar, "PreviewPrint", QStringLiteral("打印"));
+    auto* pdfButton = toolButton(bar, "PreviewPdf", QStringLiteral("保存为 PDF"));
+    auto* closeButton = toolButton(bar, "PreviewClose", QStringLiteral("关闭"));
+    for (QWidget* w : std::initializer_list<QWidget*>{m_first, m_prior, m_next, m_last, m_pageLabel, m_zoom})
+        row->addWidget(w);
+    row->addSpacing(12);
+    row->addWidget(printButton);
+    row->addWidget(pdfButton);
+    row->addStretch(1);
+    row->addWidget(closeButton);
+    connect(m_first, &QToolButton::clicked, this, &ReportPreview::firstPage);
+    connect(m_prior, &QToolButton::clicked, this, &ReportPreview::priorPage);
+    connect(m_next, &QToolButton::clicked, this, &ReportPreview::nextPage);
+    connect(m_last, &QToolButton::clicked, this, &ReportPreview::lastPage);
+    connect(m_zoom, &QComboBox::activated, this, &ReportPreview::zoomChosen);
+    connect(printButton, &QToolButton::clicked, this, &ReportPreview::print);
+    connect(pdfButton, &QToolButton::clicked, this, &ReportPreview::saveAsPdf);
+    connect(closeButton, &QToolButton::clicked, this, &QWidget::close);
+    static_cast<QVBoxLayout*>(layout())->addWidget(bar);
+    m_zoom->setCurrentIndex(FitWidth);
+    m_view->setZoomMode(QPrintPreviewWidget::FitToWidth);
+}
+
+void ReportPreview::setPages(const QList<PreparedPage>& pages, const QString& title) {
+    m_pages = pages;
+    m_title = title;
+    if (m_style == Style::Window)
+        setWindowTitle(title.isEmpty() ? QStringLiteral("报表预览") : QStringLiteral("报表预览 - ") + title);
+    if (!pages.isEmpty())
+        m_printer.setPageLayout(ReportRenderer::pageLayout(pages.first().setup));
+    m_view->updatePreview();
+    m_view->setCurrentPage(1);
+    updatePageLabel();
+}
+
+void ReportPreview::showReport(const Report& report, const QString& title) {
+    setPages(report.pages(), title);
+}
+
+int ReportPreview::currentPage() const {
+    return m_pages.isEmpty() ? 0 : m_view->currentPage();
+}
+
+void ReportPreview::paintRequested(QPrinter* printer) {
+    ReportRenderer::print(*printer, m_pages);
+}
+
+void ReportPreview::goToPage(int page) {
+    if (m_pages.isEmpty())
+        return;
+    m_view->setCurrentPage(qBound(1, page, pageCount()));
+    updatePageLabel();
+}
+
+void ReportPreview::firstPage() {
+    goToPage(1);
+}
+
+void ReportPreview::priorPage() {
+    goToPage(currentPage() - 1);
+}
+
+void ReportPreview::nextPage() {
+    goToPage(currentPage() + 1);
+}
+
+void ReportPreview::lastPage() {
+    goToPage(pageCount());
+}
+
+void ReportPreview::zoomChosen(int index) {
+    switch (index) {
+    case FitWidth:
+        m_view->setZoomMode(QPrintPreviewWidget::FitToWidth);
+        break;
+    case FitPage:
+        m_view->setZoomMode(QPrintPreviewWidget::FitInView);
+        break;
+    default: {
+        static const double factors[] = {0.5, 1.0, 1.5, 2.0};
+        m_view->setZoomMode(QPrintPreviewWidget::CustomZoom);
+        m_view->setZoomFactor(factors[index - Zoom50]);
+        break;
+    }
+    }
+}
+
+void ReportPreview::updatePageLabel() {
+    const int n = pageCount(), at = currentPage();
+    if (m_pageLabel)
+        m_pageLabel->setText(QStringLiteral("第 %1 / %2 页").arg(at).arg(n));
+    if (m_first) {
+        m_first->setEnabled(at > 1);
+        m_prior->setEnabled(at > 1);
+        m_next->setEnabled(at < n);
+        m_last->setEnabled(at < n);
+    }
+}
+
+void ReportPreview::print() {
+    if (m_pages.isEmpty())
+        return;
+    QPrintDialog dialog(&m_printer, this);
+    dialog.setWindowTitle(QStringLiteral("打印"));
+    dialog.setMinMax(1, pageCount());
+    if (dialog.exec() == QDialog::Accepted)
+        m_view->print();
+}
+
+void ReportPreview::saveAsPdf() {
+    QString suggested = m_title.isEmpty() ? QStringLiteral("报表") : m_title;
+    suggested = QDir::home().filePath(suggested + QStringLiteral(".pdf"));
+    QString path = FileDialog::getSaveFileName(this, QStringLiteral("保存为 PDF"), suggested,
+                                               QStringLiteral("PDF 文件 (*.pdf)"));
+    if (path.isEmpty())
+        return;
+    if (QFileInfo(path).suffix().isEmpty())
+        path += QStringLiteral(".pdf");
+    QString error;
+    if (!ReportRenderer::writePdf(m_pages, path, m_title, &error))
+        MsgBox::critical(this, error);
+}

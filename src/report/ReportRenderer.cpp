@@ -1,0 +1,215 @@
+#include "ReportRenderer.h"
+
+#include <QBarCategoryAxis>
+#include <QBarSeries>
+#include <QBarSet>
+#include <QChart>
+#include <QFile>
+#include <QFileInfo>
+#include <QGraphicsScene>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QPieSeries>
+#include <QPieSlice>
+#include <QPrinter>
+#include <QValueAxis>
+
+namespace ReportRenderer {
+
+namespace {
+
+constexpr double MmPerInch = 25.4;
+constexpr double ChartDpi = 96; // the chart is laid out at screen resolution, then scaled onto the page
+
+QFont fontFor(const TextStyle& s) {
+    QFont f(s.family);
+    f.setPointSizeF(s.size);
+    f.setBold(s.bold);
+    f.setItalic(s.italic);
+    f.setStyleStrategy(QFont::PreferAntialias);
+    return f;
+}
+
+void paintFrame(QPainter& p, const QRectF& r, const Frame& frame, double dpmm) {
+    if (!frame.any())
+        return;
+    QPen pen(frame.color, qMax(frame.width * dpmm, 1.0));
+    pen.setCapStyle(Qt::SquareCap);
+    p.setPen(pen);
+    if (frame.top)
+        p.drawLine(r.topLeft(), r.topRight());
+    if (frame.bottom)
+        p.drawLine(r.bottomLeft(), r.bottomRight());
+    if (frame.left)
+        p.drawLine(r.topLeft(), r.bottomLeft());
+    if (frame.right)
+        p.drawLine(r.topRight(), r.bottomRight());
+}
+
+void paintText(QPainter& p, const PreparedItem& item, const QRectF& r, double dpmm) {
+    if (item.style.fill.isValid())
+        p.fillRect(r, item.style.fill);
+    if (!item.text.isEmpty()) {
+        p.setFont(fontFor(item.style));
+        p.setPen(item.style.color);
+        const double pad = 0.6 * dpmm;
+        int flags = int(item.style.align);
+        flags |= item.style.wordWrap ? Qt::TextWordWrap : Qt::TextSingleLine;
+        p.save();
+        p.setClipRect(r);
+        p.drawText(r.adjusted(pad, 0, -pad, 0), flags, item.text);
+        p.restore();
+    }
+    paintFrame(p, r, item.style.frame, dpmm);
+}
+
+// Chart fonts are given in pixels of the chart's own resolution, so scaling the chart onto a printer or
+// PDF page scales its text with it.
+QFont chartFont(const TextStyle& s, double points) {
+    QFont f(s.family);
+    f.setPixelSize(qMax(1, qRound(points * ChartDpi / 72.0)));
+    return f;
+}
+
+void paintChart(QPainter& p, const PreparedItem& item, const QRectF& target) {
+    const ChartData& d = *item.chart;
+    auto* chart = new QChart;
+    chart->setAnimationOptions(QChart::NoAnimation);
+    chart->setBackgroundVisible(false);
+    chart->setDropShadowEnabled(false);
+    chart->setTitle(d.title);
+    chart->setTitleFont(chartFont(item.style, item.style.size + 2));
+    chart->legend()->setFont(chartFont(item.style, item.style.size));
+    double total = 0;
+    for (double v : d.values)
+        total += v;
+    if (d.type == ChartDef::Type::Pie) {
+        auto* series = new QPieSeries;
+        for (qsizetype i = 0; i < d.labels.size(); ++i) {
+            const double share = total != 0 ? d.values[i] / total * 100 : 0;
+            auto* slice = series->append(QStringLiteral("%1 %2%").arg(d.labels[i]).arg(share, 0, 'f', 1),
+                                         qMax(0.0, d.values[i]));
+            slice->setLabelFont(chartFont(item.style, item.style.size));
+            slice->setLabelVisible(d.labels.size() <= 12);
+        }
+        series->setPieSize(0.6);
+        chart->addSeries(series);
+        chart->legend()->setAlignment(Qt::AlignRight);
+    } else {
+        auto* set = new QBarSet(d.title);
+        for (double v : d.values)
+            set->append(v);
+        auto* series = new QBarSeries;
+        series->append(set);
+        chart->addSeries(series);
+        auto* x = new QBarCategoryAxis;
+        x->append(d.labels);
+        x->setLabelsFont(chartFont(item.style, item.style.size));
+        auto* y = new QValueAxis;
+        y->setLabelsFont(chartFont(item.style, item.style.size));
+        y->setLabelFormat(QStringLiteral("%.0f"));
+        chart->addAxis(x, Qt::AlignBottom);
+        chart->addAxis(y, Qt::AlignLeft);
+        series->attachAxis(x);
+        series->attachAxis(y);
+        chart->legend()->setVisible(false);
+    }
+    const QSizeF size(item.rect.width() / MmPerInch * ChartDpi, item.rect.height() / MmPerInch * ChartDpi);
+    QGraphicsScene scene;
+    scene.addItem(chart); // the scene owns the chart
+    chart->setGeometry(QRectF(QPointF(0, 0), size));
+    scene.setSceneRect(QRectF(QPointF(0, 0), size));
+    scene.render(&p, target, scene.sceneRect(), Qt::IgnoreAspectRatio);
+}
+
+} // namespace
+
+QPageLayout pageLayout(const PageSetup& setup) {
+    QSizeF size = setup.paper;
+    auto orientation = QPageLayout::Portrait;
+    if (size.width() > size.height()) {
+        size.transpose();
+        orientation = QPageLayout::Landscape;
+    }
+    return QPageLayout(QPageSize(size, QPageSize::Millimeter, QString(), QPageSize::ExactMatch), orientation,
+                       QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
+}
+
+void paintPage(QPainter& p, const PreparedPage& page) {
+    const double dpmmX = p.device()->logicalDpiX() / MmPerInch;
+    const double dpmmY = p.device()->logicalDpiY() / MmPerInch;
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    for (const PreparedItem& item : page.items) {
+        const QRectF r(item.rect.x() * dpmmX, item.rect.y() * dpmmY, item.rect.width() * dpmmX,
+                       item.rect.height() * dpmmY);
+        switch (item.kind) {
+        case PreparedItem::Kind::Text:
+            paintText(p, item, r, dpmmX);
+            break;
+        case PreparedItem::Kind::Line:
+            p.setPen(QPen(item.style.frame.color, qMax(item.style.frame.width * dpmmX, 1.0)));
+            p.drawLine(r.topLeft(), r.bottomRight());
+            break;
+        case PreparedItem::Kind::Rect: {
+            if (item.style.fill.isValid())
+                p.fillRect(r, item.style.fill);
+            Frame all = item.style.frame;
+            all.left = all.top = all.right = all.bottom = true;
+            paintFrame(p, r, all, dpmmX);
+            break;
+        }
+        case PreparedItem::Kind::Chart:
+            paintChart(p, item, r);
+            break;
+        }
+    }
+    p.restore();
+}
+
+void print(QPrinter& printer, const QList<PreparedPage>& pages) {
+    if (pages.isEmpty())
+        return;
+    printer.setFullPage(true);
+    printer.setPageLayout(pageLayout(pages.first().setup));
+    int from = 1, to = int(pages.size());
+    if (printer.printRange() == QPrinter::PageRange && printer.fromPage() > 0) {
+        from = qMax(1, printer.fromPage());
+        to = qMin(to, printer.toPage() > 0 ? printer.toPage() : to);
+    }
+    QPainter p(&printer);
+    for (int i = from; i <= to; ++i) {
+        if (i > from)
+            printer.newPage();
+        paintPage(p, pages[i - 1]);
+    }
+}
+
+bool writePdf(const QList<PreparedPage>& pages, const QString& path, const QString& title, QString* error) {
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        *error = QStringLiteral("无法写入文件“%1”：%2").arg(QFileInfo(path).absoluteFilePath(), file.errorString());
+        return false;
+    }
+    {
+        QPdfWriter pdf(&file);
+        pdf.setTitle(title);
+        pdf.setCreator(QStringLiteral("Zorvane"));
+        pdf.setResolution(600);
+        pdf.setPageLayout(pageLayout(pages.isEmpty() ? PageSetup() : pages.first().setup));
+        QPainter p(&pdf);
+        for (qsizetype i = 0; i < pages.size(); ++i) {
+            if (i > 0)
+                pdf.newPage();
+            paintPage(p, pages[i]);
+        }
+    }
+    if (file.error() != QFileDevice::NoError) {
+        *error = QStringLiteral("写入文件“%1”时出错：%2").arg(QFileInfo(path).absoluteFilePath(), file.errorString());
+        return false;
+    }
+    return true;
+}
+
+} // namespace ReportRenderer
