@@ -26,10 +26,10 @@ struct Entry {
 
 // A heading cell over a run of entries: the value of one dimension, or a total's caption.
 struct Heading {
-    int level;     // the dimension (row or column index within the heading area)
-    int span = 1;  // how many dimensions deep it reaches (a total's caption covers the levels below)
-    int entry;     // first entry covered
-    int count;     // entries covered
+    int level;    // the dimension (row or column index within the heading area)
+    int span = 1; // how many dimensions deep it reaches (a total's caption covers the levels below)
+    int entry;    // first entry covered
+    int count;    // entries covered
     QString text;
     bool total = false;
 };
@@ -199,8 +199,7 @@ bool CrossTabGrid::build(const CrossTabDef& def, const ReportTable& table, RowRa
         add(captionRow + h.level, g.headerCols + h.entry, h.span, h.count, h.text, h.total ? totalHeading : heading);
     const int lines = int(nCells);
     for (const Heading& h : rows.headings())
-        add(g.headerRows + h.entry * lines, h.level, h.count * lines, h.span, h.text,
-            h.total ? totalHeading : heading);
+        add(g.headerRows + h.entry * lines, h.level, h.count * lines, h.span, h.text, h.total ? totalHeading : heading);
 
     for (size_t e = 0; e < rows.entries.size(); ++e) {
         const Entry& re = rows.entries[e];

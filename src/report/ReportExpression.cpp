@@ -25,8 +25,7 @@ QString ReportExpression::totalPagesMark() {
     return QStringLiteral("\uE000TotalPages\uE000");
 }
 
-bool ReportExpression::compile(const QString& text, const ReportTable& table, const QString& dataset,
-                               QString* error) {
+bool ReportExpression::compile(const QString& text, const ReportTable& table, const QString& dataset, QString* error) {
     m_parts.clear();
     qsizetype pos = 0;
     while (pos < text.size()) {
@@ -53,8 +52,8 @@ bool ReportExpression::compile(const QString& text, const ReportTable& table, co
     return true;
 }
 
-bool ReportExpression::compilePart(const QString& source, const ReportTable& table, const QString& dataset,
-                                   Part& out, QString* error) {
+bool ReportExpression::compilePart(const QString& source, const ReportTable& table, const QString& dataset, Part& out,
+                                   QString* error) {
     QString expr = source;
     const qsizetype bar = expr.lastIndexOf(QLatin1Char('|'));
     if (bar >= 0) {

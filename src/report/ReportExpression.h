@@ -45,8 +45,7 @@ private:
         QString text; // a literal's text or the expression's own format
         int field = -1;
     };
-    bool compilePart(const QString& expr, const ReportTable& table, const QString& dataset, Part& out,
-                     QString* error);
+    bool compilePart(const QString& expr, const ReportTable& table, const QString& dataset, Part& out, QString* error);
     QVariant aggregate(const Part& p, const Context& c) const;
 
     std::vector<Part> m_parts;

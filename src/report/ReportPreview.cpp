@@ -189,8 +189,8 @@ void ReportPreview::print() {
 void ReportPreview::saveAsPdf() {
     QString suggested = m_title.isEmpty() ? QStringLiteral("报表") : m_title;
     suggested = QDir::home().filePath(suggested + QStringLiteral(".pdf"));
-    QString path = FileDialog::getSaveFileName(this, QStringLiteral("保存为 PDF"), suggested,
-                                               QStringLiteral("PDF 文件 (*.pdf)"));
+    QString path =
+        FileDialog::getSaveFileName(this, QStringLiteral("保存为 PDF"), suggested, QStringLiteral("PDF 文件 (*.pdf)"));
     if (path.isEmpty())
         return;
     if (QFileInfo(path).suffix().isEmpty())

@@ -87,12 +87,12 @@ void paintChart(QPainter& p, const PreparedItem& item, const QRectF& target) {
         auto* series = new QPieSeries;
         for (qsizetype i = 0; i < d.labels.size(); ++i) {
             const double share = total != 0 ? d.values[i] / total * 100 : 0;
-            auto* slice = series->append(QStringLiteral("%1 %2%").arg(d.labels[i]).arg(share, 0, 'f', 1),
-                                         qMax(0.0, d.values[i]));
-            slice->setLabelFont(chartFont(item.style, item.style.size));
-            slice->setLabelVisible(d.labels.size() <= 12);
+            auto* slice =
+                series->append(QStringLiteral("%1 %2%").arg(d.labels[i]).arg(share, 0, 'f', 1), qMax(0.0, d.values[i]));
+            // The legend carries name and share: labels beside small slices would be cut short.
+            slice->setLabelVisible(false);
         }
-        series->setPieSize(0.6);
+        series->setPieSize(0.8);
         chart->addSeries(series);
         chart->legend()->setAlignment(Qt::AlignRight);
     } else {

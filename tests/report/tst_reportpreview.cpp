@@ -1,0 +1,226 @@
+// The preview window and the output paths: PDF through the renderer, the printer and the preview's own
+// "保存为 PDF", read back with pdftotext.
+#include "MsgBox.h"
+#include "Report.h"
+#include "ReportFixture.h"
+#include "ReportPreview.h"
+#include "ReportRenderer.h"
+
+#include <QComboBox>
+#include <QGraphicsView>
+#include <QLabel>
+#include <QPrintPreviewWidget>
+#include <QPrinter>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+using namespace ReportFixture;
+
+namespace {
+
+QString pdfText(const QString& file) {
+    QProcess p;
+    p.start("pdftotext", {"-layout", file, "-"});
+    if (!p.waitForFinished(20000))
+        return {};
+    // Extraction adds or drops blanks between glyphs; compare without them.
+    return QString::fromUtf8(p.readAllStandardOutput()).remove(' ');
+}
+
+} // namespace
+
+class TestReportPreview : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void pdfHoldsTitlePeriodAndTotals();
+    void printerPathDrawsTheSamePages();
+    void toolbarPagesThroughReport();
+    void zoomChoices_data();
+    void zoomChoices();
+    void saveAsPdfThroughFileDialog();
+    void saveAsPdfCancelledWritesNothing();
+    void saveAsPdfToUnwritablePlaceTellsUser();
+    void embeddedHasNoToolbarNorBorder();
+
+private:
+    void prepare(int records);
+
+    QTemporaryDir dir;
+    Report report;
+    std::unique_ptr<MemorySource> data;
+};
+
+void TestReportPreview::initTestCase() {
+    MsgBox::setTestMode(true);
+}
+
+void TestReportPreview::init() {
+    MsgBox::resetTest();
+}
+
+void TestReportPreview::cleanup() {
+    QCOMPARE(MsgBox::pendingAnswers(), 0);
+}
+
+void TestReportPreview::prepare(int records) {
+    QVERIFY(report.load(path()));
+    report.findObject("memo3")->text = "( 2024年5月 )";
+    if (records < 0) {
+        data = std::make_unique<MemorySource>(smallMonth());
+    } else {
+        data = std::make_unique<MemorySource>(expenseFields());
+        for (int i = 0; i < records; ++i)
+            data->addRow(expense(i, QDate(2024, 5, 1 + i % 31), i % 2 ? "张三" : "李四", "餐饮", "午餐", 10));
+    }
+    report.setSource(data.get());
+    QVERIFY(report.prepare());
+}
+
+void TestReportPreview::pdfHoldsTitlePeriodAndTotals() {
+    prepare(-1);
+    const QString file = dir.filePath("report.pdf");
+    QString error;
+    QVERIFY2(ReportRenderer::writePdf(report.pages(), file, "家庭支出统计报表", &error), qPrintable(error));
+    const QString text = pdfText(file);
+    for (const char* expected : {"家庭支出统计报表", "( 2024年5月 )", "支出人：张三", "￥32.50", "￥57.50", "56.5%",
+                                 "第 1 / 1 页", "各支出人所占比例"})
+        QVERIFY2(text.contains(QString::fromUtf8(expected).remove(' ')), expected);
+}
+
+void TestReportPreview::printerPathDrawsTheSamePages() {
+    prepare(-1);
+    const QString file = dir.filePath("printed.pdf");
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(file);
+    ReportRenderer::print(printer, report.pages());
+    const QString text = pdfText(file);
+    QVERIFY(text.contains("家庭支出统计报表"));
+    QVERIFY(text.contains("￥57.50"));
+}
+
+void TestReportPreview::toolbarPagesThroughReport() {
+    prepare(200);
+    const int n = report.pageCount();
+    QVERIFY(n >= 4);
+    ReportPreview preview(ReportPreview::Style::Window);
+    preview.showReport(report, "家庭支出统计报表");
+    preview.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&preview));
+    QCOMPARE(preview.view()->pageCount(), n);
+    auto* label = preview.findChild<QLabel*>("PreviewPageLabel");
+    auto* first = preview.findChild<QToolButton*>("PreviewFirst");
+    auto* prior = preview.findChild<QToolButton*>("PreviewPrior");
+    auto* next = preview.findChild<QToolButton*>("PreviewNext");
+    auto* last = preview.findChild<QToolButton*>("PreviewLast");
+    QVERIFY(label && first && prior && next && last);
+    QCOMPARE(label->text(), QString("第 1 / %1 页").arg(n));
+    QVERIFY(!prior->isEnabled());
+    QTest::mouseClick(next, Qt::LeftButton);
+    QTest::mouseClick(next, Qt::LeftButton);
+    QCOMPARE(preview.currentPage(), 3);
+    QCOMPARE(label->text(), QString("第 3 / %1 页").arg(n));
+    QTest::mouseClick(prior, Qt::LeftButton);
+    QCOMPARE(preview.currentPage(), 2);
+    QTest::mouseClick(last, Qt::LeftButton);
+    QCOMPARE(preview.currentPage(), n);
+    QVERIFY(!next->isEnabled() && !last->isEnabled());
+    QTest::mouseClick(first, Qt::LeftButton);
+    QCOMPARE(preview.currentPage(), 1);
+    QVERIFY(preview.windowTitle().contains("家庭支出统计报表"));
+
+    for (const char* name :
+         {"PreviewFirst", "PreviewPrior", "PreviewNext", "PreviewLast", "PreviewPrint", "PreviewPdf", "PreviewClose"})
+        QVERIFY2(!preview.findChild<QToolButton*>(name)->accessibleName().isEmpty(), name);
+    QVERIFY(!preview.findChild<QComboBox*>("PreviewZoom")->accessibleName().isEmpty());
+
+    QTest::mouseClick(preview.findChild<QToolButton*>("PreviewClose"), Qt::LeftButton);
+    QVERIFY(!preview.isVisible());
+}
+
+void TestReportPreview::zoomChoices_data() {
+    QTest::addColumn<QString>("choice");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<double>("factor");
+    QTest::newRow("whole page") << "整页" << int(QPrintPreviewWidget::FitInView) << 0.0;
+    QTest::newRow("fit width") << "适合宽度" << int(QPrintPreviewWidget::FitToWidth) << 0.0;
+    QTest::newRow("50%") << "50%" << int(QPrintPreviewWidget::CustomZoom) << 0.5;
+    QTest::newRow("100%") << "100%" << int(QPrintPreviewWidget::CustomZoom) << 1.0;
+    QTest::newRow("200%") << "200%" << int(QPrintPreviewWidget::CustomZoom) << 2.0;
+}
+
+void TestReportPreview::zoomChoices() {
+    QFETCH(QString, choice);
+    QFETCH(int, mode);
+    QFETCH(double, factor);
+    prepare(-1);
+    ReportPreview preview(ReportPreview::Style::Window);
+    preview.showReport(report, "t");
+    preview.show();
+    auto* zoom = preview.findChild<QComboBox*>("PreviewZoom");
+    zoom->setCurrentIndex(1); // start away from the first choice, so choosing it is a change
+    const int index = zoom->findText(choice);
+    QVERIFY(index >= 0);
+    zoom->setCurrentIndex(index);
+    emit zoom->activated(index);
+    QCOMPARE(int(preview.view()->zoomMode()), mode);
+    if (factor > 0)
+        QCOMPARE(preview.view()->zoomFactor(), factor);
+}
+
+void TestReportPreview::saveAsPdfThroughFileDialog() {
+    prepare(-1);
+    ReportPreview preview(ReportPreview::Style::Window);
+    preview.showReport(report, "家庭支出统计报表");
+    FileDialog::queueFileName(dir.filePath("saved")); // no suffix given: ".pdf" is added
+    QTest::mouseClick(preview.findChild<QToolButton*>("PreviewPdf"), Qt::LeftButton);
+    QVERIFY(MsgBox::shown().isEmpty());
+    const QString text = pdfText(dir.filePath("saved.pdf"));
+    QVERIFY(text.contains("家庭支出统计报表"));
+    QVERIFY(text.contains("(2024年5月)"));
+}
+
+void TestReportPreview::saveAsPdfCancelledWritesNothing() {
+    prepare(-1);
+    ReportPreview preview(ReportPreview::Style::Window);
+    preview.showReport(report, "x");
+    const int before = int(QDir(dir.path()).entryList(QDir::Files).size());
+    FileDialog::queueFileName(QString());
+    QTest::mouseClick(preview.findChild<QToolButton*>("PreviewPdf"), Qt::LeftButton);
+    QVERIFY(MsgBox::shown().isEmpty());
+    QCOMPARE(int(QDir(dir.path()).entryList(QDir::Files).size()), before);
+}
+
+void TestReportPreview::saveAsPdfToUnwritablePlaceTellsUser() {
+    prepare(-1);
+    ReportPreview preview(ReportPreview::Style::Window);
+    preview.showReport(report, "x");
+    const QString file = dir.filePath("no-such-folder/out.pdf");
+    FileDialog::queueFileName(file);
+    MsgBox::queueAnswer(MsgBox::Answer::Ok);
+    QTest::mouseClick(preview.findChild<QToolButton*>("PreviewPdf"), Qt::LeftButton);
+    QCOMPARE(MsgBox::shown().size(), 1);
+    QCOMPARE(MsgBox::shown().first().icon, MsgBox::Icon::Critical);
+    QVERIFY2(MsgBox::shown().first().text.contains(file), qPrintable(MsgBox::shown().first().text));
+}
+
+void TestReportPreview::embeddedHasNoToolbarNorBorder() {
+    prepare(-1);
+    ReportPreview preview(ReportPreview::Style::Embedded);
+    preview.setObjectName("frxPreview1");
+    preview.showReport(report, "收支汇总");
+    QVERIFY(!preview.findChild<QWidget*>("PreviewToolbar"));
+    QVERIFY(!preview.findChild<QToolButton*>("PreviewPdf"));
+    QCOMPARE(preview.findChild<QGraphicsView*>()->frameShape(), QFrame::NoFrame);
+    QCOMPARE(preview.view()->pageCount(), 1);
+}
+
+QTEST_MAIN(TestReportPreview)
+#include "tst_reportpreview.moc"
