@@ -134,8 +134,8 @@ void Connection::openReader(const QString& key) {
 // query_only: whatever a reader is given, it never changes the file.
 sqlite3* Connection::openReaderHandle() {
     const char* file = sqlite3_db_filename(m_db, "main");
-    const int flags = (sqlite3_db_readonly(m_db, "main") == 1 ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) |
-                      SQLITE_OPEN_FULLMUTEX;
+    const int flags =
+        (sqlite3_db_readonly(m_db, "main") == 1 ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_FULLMUTEX;
     sqlite3* db = nullptr;
     int rc = sqlite3_open_v2(file, &db, flags, nullptr);
     try {

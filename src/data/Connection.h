@@ -62,7 +62,7 @@ private:
     sqlite3* m_db = nullptr;
     QString m_path;
     bool m_readOnly = false;
-    QByteArray m_key;                  // for reader handles opened later
+    QByteArray m_key;                    // for reader handles opened later
     std::vector<sqlite3*> m_readHandles; // the first is opened with the file, more when all are busy
 };
 

@@ -446,7 +446,8 @@ void Dataset::checkStored(int field, const QVariant& value) const {
             throw DbError(QStringLiteral("“%1”不是有效的数字，未保存。").arg(fieldLabel(field)));
         // A trillion yuan is a typo in household accounts, and sums of such values lose their cents.
         if (std::fabs(d) >= 1e12)
-            throw DbError(QStringLiteral("“%1”的数值太大（达到一万亿），请检查是否输错，未保存。").arg(fieldLabel(field)));
+            throw DbError(
+                QStringLiteral("“%1”的数值太大（达到一万亿），请检查是否输错，未保存。").arg(fieldLabel(field)));
     } else if (f.type == FieldType::Text && value.toString().contains(QChar(0))) {
         throw DbError(QStringLiteral("“%1”含有不可见的空字符，未保存。").arg(fieldLabel(field)));
     }
@@ -771,8 +772,8 @@ double Dataset::sum(const QString& field) {
 double Dataset::engineSum(int field) {
     const FieldDef& def = m_fields[field];
     const QString expression = def.calculated ? def.sqlExpression : def.name;
-    Statement st(m_cursor->db(), QStringLiteral("select total(%1) from (%2)")
-                                     .arg(expression, JetDialect::translateUnordered(m_sql)));
+    Statement st(m_cursor->db(),
+                 QStringLiteral("select total(%1) from (%2)").arg(expression, JetDialect::translateUnordered(m_sql)));
     for (auto p = m_params.begin(); p != m_params.end(); ++p)
         if (st.hasParameter(p.key()))
             st.bind(p.key(), p.value());

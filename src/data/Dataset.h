@@ -114,7 +114,7 @@ public:
 
 signals:
     void aboutToReset();
-    void reset(); // opened or closed
+    void reset();                           // opened or closed
     void rowsFetched(int first, int count); // rows read from the result, inserted at first
     void aboutToInsertRow(int row);
     void rowInserted(int row);
@@ -159,17 +159,17 @@ private:
     ColumnStore m_store;
     std::vector<uint32_t> m_order; // visible row -> storage row
     std::unique_ptr<Statement> m_cursor;
-    int m_tail = 0;               // rows appended while the cursor still had rows to read
-    uint32_t m_generation = 0;    // counts openings, for bookmarks
+    int m_tail = 0;            // rows appended while the cursor still had rows to read
+    uint32_t m_generation = 0; // counts openings, for bookmarks
     State m_state = State::Inactive;
     int m_current = -1;
     bool m_eof = true;
     bool m_bof = true;
     bool m_modified = false;
     bool m_inCalc = false;
-    bool m_loading = false; // calculating rows as read: their values are the result's, not changes
+    bool m_loading = false;           // calculating rows as read: their values are the result's, not changes
     std::vector<QVariant> m_original; // the edited record before the edit, for cancel
     // Sums: the result's own sum (taken from the engine or from the rows) plus every change since opening.
-    std::vector<double> m_changes; // field -> what this dataset's changes added to its sum
+    std::vector<double> m_changes;  // field -> what this dataset's changes added to its sum
     QMap<int, double> m_resultSums; // field -> sum of the result as opened, once asked for
 };
