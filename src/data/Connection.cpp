@@ -7,6 +7,7 @@
 
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <algorithm>
 #include <sqlcipher/sqlite3.h>
 
 namespace {
@@ -156,17 +157,25 @@ sqlite3* Connection::openReaderHandle() {
     return db;
 }
 
+bool Connection::readerIsIdle(sqlite3* reader) {
+    for (sqlite3_stmt* s = sqlite3_next_stmt(reader, nullptr); s; s = sqlite3_next_stmt(reader, s))
+        if (sqlite3_stmt_busy(s))
+            return false;
+    return true;
+}
+
+void Connection::keepSpareReader() {
+    if (m_db && std::none_of(m_readHandles.begin(), m_readHandles.end(), readerIsIdle))
+        m_readHandles.push_back(openReaderHandle());
+}
+
 // A reader with no unfinished statement: its next read starts a fresh snapshot. An open cursor pins
 // the snapshot of its whole handle, so a busy handle is never shared; another is opened instead.
 sqlite3* Connection::idleReader() {
     handle();
-    for (sqlite3* reader : m_readHandles) {
-        bool busy = false;
-        for (sqlite3_stmt* s = sqlite3_next_stmt(reader, nullptr); s && !busy; s = sqlite3_next_stmt(reader, s))
-            busy = sqlite3_stmt_busy(s);
-        if (!busy)
+    for (sqlite3* reader : m_readHandles)
+        if (readerIsIdle(reader))
             return reader;
-    }
     m_readHandles.push_back(openReaderHandle());
     return m_readHandles.back();
 }

@@ -35,6 +35,10 @@ public:
     // a reader handle that no other unfinished statement holds, so it sees every committed write.
     Statement prepareRead(const QString& jetSql);
     Statement prepareReadNative(const QString& sql);
+    // Opens another reader when every one holds an unfinished result, so that the next read (a save's
+    // after-post refresh, say) does not wait for a new handle's key derivation. Called when a large
+    // result stays open, where the user waits anyway.
+    void keepSpareReader();
 
     // Copies committed pages from the write-ahead log into the file, as far as open reads allow, so that
     // a copy of the file alone holds every committed save.
@@ -58,6 +62,7 @@ private:
     void openReader(const QString& key);
     sqlite3* openReaderHandle();
     sqlite3* idleReader();
+    static bool readerIsIdle(sqlite3* reader);
 
     sqlite3* m_db = nullptr;
     QString m_path;

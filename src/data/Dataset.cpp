@@ -138,6 +138,13 @@ void Dataset::open() {
         emit reset();
         throw;
     }
+    if (m_cursor) {
+        try {
+            m_con.keepSpareReader();
+        } catch (const DbError&) {
+            // Only a convenience: the next read that needs a reader opens one and reports its failure.
+        }
+    }
     m_current = m_order.empty() ? -1 : 0;
     m_eof = m_bof = m_order.empty();
     emit reset();
