@@ -108,6 +108,31 @@ int main(int argc, char** argv) {
     std::printf("all expenses, footer sum:          %8.1f ms\n", timeMs([&] { total = all->sum("moneye"); }));
     std::printf("engine's own sum(moneye):          %8.1f ms\n",
                 timeMs([&] { DM->ADOCon.scalar(QStringLiteral("select sum(moneye) from expenses")); }));
+
+    // Saves while that result is open and mostly unread: neither may read it, nor grow the process.
+    const long beforeSaveKb = residentKb();
+    Dataset* month = DM->ADOQ;
+    const double editMs = timeMs([&] {
+        month->first();
+        month->setValue(QStringLiteral("moneye"), month->asFloat(QStringLiteral("moneye")) + 1);
+        month->post(); // its after-post handler refreshes the day bars, as in the program
+    });
+    std::printf("save one edit, big result open:    %8.1f ms  (%d of %d rows read)\n", editMs, all->fetchedCount(),
+                records);
+    const double appendMs = timeMs([&] {
+        all->append();
+        all->setText(QStringLiteral("datee"), Format::dateText(today));
+        all->setText(QStringLiteral("teller"), QStringLiteral("张三"));
+        all->setText(QStringLiteral("moneye"), QStringLiteral("12.5"));
+        all->post();
+    });
+    std::printf("append + save in the big result:   %8.1f ms  (%d rows read)\n", appendMs, all->fetchedCount());
+    const double againMs = timeMs([&] {
+        month->setValue(QStringLiteral("moneye"), month->asFloat(QStringLiteral("moneye")) - 1);
+        month->post();
+    });
+    std::printf("save one edit again:               %8.1f ms\n", againMs);
+    std::printf("resident before the saves: %ld MB, after: %ld MB\n", beforeSaveKb / 1024, residentKb() / 1024);
     std::printf("all expenses, read every row:      %8.1f ms\n", timeMs([&] { all->fetchAll(); }));
     std::printf("process growth: %ld MB, resident: %ld MB (sum %s)\n", (residentKb() - baseKb) / 1024,
                 residentKb() / 1024, qPrintable(Format::money(total)));

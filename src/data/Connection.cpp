@@ -7,6 +7,7 @@
 
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <algorithm>
 #include <sqlcipher/sqlite3.h>
 
 namespace {
@@ -26,6 +27,8 @@ void datePart(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     const auto part = reinterpret_cast<std::intptr_t>(sqlite3_user_data(ctx));
     sqlite3_result_int(ctx, part == 0 ? d.year() : part == 1 ? d.month() : d.day());
 }
+
+constexpr int ReaderBusyTimeoutMs = 5000; // as the writer's: a reader waits out another process's recovery
 
 void registerFunctions(sqlite3* db) {
     const int flags = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
@@ -101,15 +104,80 @@ void Connection::open(const QString& path, const QString& key, bool create) {
         m_db = nullptr;
         throw;
     }
+    openReader(key);
 }
 
 void Connection::close() {
+    // close_v2: a dataset still holding a cursor finalizes it later, when it is destroyed.
+    for (sqlite3* reader : m_readHandles)
+        sqlite3_close_v2(reader);
+    m_readHandles.clear();
+    m_key.clear();
     if (!m_db)
         return;
-    finishReaders();
-    m_readers.clear();
     sqlite3_close_v2(m_db);
     m_db = nullptr;
+}
+
+// Called last in open(), once the writer's own statements are done (an unfinished one would lock the reader
+// out); a file that cannot be read a second way is not opened at all.
+void Connection::openReader(const QString& key) {
+    m_key = key.toUtf8();
+    try {
+        m_readHandles.push_back(openReaderHandle());
+    } catch (...) {
+        close();
+        throw;
+    }
+}
+
+// A second handle on the writer's file, keyed the same way, with the same functions and patience.
+// query_only: whatever a reader is given, it never changes the file.
+sqlite3* Connection::openReaderHandle() {
+    const char* file = sqlite3_db_filename(m_db, "main");
+    const int flags =
+        (sqlite3_db_readonly(m_db, "main") == 1 ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_FULLMUTEX;
+    sqlite3* db = nullptr;
+    int rc = sqlite3_open_v2(file, &db, flags, nullptr);
+    try {
+        if (rc != SQLITE_OK)
+            throw DbError(readableDbError(db, rc));
+        rc = sqlite3_key(db, m_key.constData(), int(m_key.size()));
+        if (rc != SQLITE_OK)
+            throw DbError(readableDbError(db, rc));
+        sqlite3_busy_timeout(db, ReaderBusyTimeoutMs);
+        registerFunctions(db);
+        Statement(db, QStringLiteral("pragma query_only = 1")).step();
+        // Proves the key on this handle too, before any dataset relies on it.
+        Statement(db, QStringLiteral("select count(*) from sqlite_master")).step();
+    } catch (...) {
+        sqlite3_close_v2(db);
+        throw;
+    }
+    return db;
+}
+
+bool Connection::readerIsIdle(sqlite3* reader) {
+    for (sqlite3_stmt* s = sqlite3_next_stmt(reader, nullptr); s; s = sqlite3_next_stmt(reader, s))
+        if (sqlite3_stmt_busy(s))
+            return false;
+    return true;
+}
+
+void Connection::keepSpareReader() {
+    if (m_db && std::none_of(m_readHandles.begin(), m_readHandles.end(), readerIsIdle))
+        m_readHandles.push_back(openReaderHandle());
+}
+
+// A reader with no unfinished statement: its next read starts a fresh snapshot. An open cursor pins
+// the snapshot of its whole handle, so a busy handle is never shared; another is opened instead.
+sqlite3* Connection::idleReader() {
+    handle();
+    for (sqlite3* reader : m_readHandles)
+        if (readerIsIdle(reader))
+            return reader;
+    m_readHandles.push_back(openReaderHandle());
+    return m_readHandles.back();
 }
 
 sqlite3* Connection::handle() const {
@@ -123,7 +191,7 @@ Statement Connection::prepareNative(const QString& sql) {
 }
 
 Statement Connection::prepareReadNative(const QString& sql) {
-    return prepareNative(sql);
+    return Statement(idleReader(), sql);
 }
 
 Statement Connection::prepareRead(const QString& jetSql) {
@@ -141,7 +209,6 @@ Statement Connection::prepare(const QString& jetSql) {
 
 int Connection::execNative(const QString& sql, const QVariantMap& params) {
     sqlite3* db = handle();
-    finishReaders();
     Statement st(db, sql);
     for (auto it = params.begin(); it != params.end(); ++it)
         st.bind(it.key(), it.value());
@@ -163,21 +230,6 @@ QVariant Connection::scalar(const QString& jetSql, const QVariantMap& params) {
 
 qint64 Connection::lastInsertId() const {
     return sqlite3_last_insert_rowid(handle());
-}
-
-void Connection::addReader(void* owner, std::function<void()> finish) {
-    m_readers[owner] = std::move(finish);
-}
-
-void Connection::removeReader(void* owner) {
-    m_readers.erase(owner);
-}
-
-void Connection::finishReaders() {
-    // finish() removes its own entry, so take a copy first.
-    const auto readers = m_readers;
-    for (const auto& [owner, finish] : readers)
-        finish();
 }
 
 void Connection::beginTransaction() {

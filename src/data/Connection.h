@@ -2,15 +2,17 @@
 
 #include "Statement.h"
 
+#include <QByteArray>
 #include <QString>
 #include <QVariantMap>
-#include <functional>
-#include <map>
+#include <vector>
 
 struct sqlite3;
 
 // The one SQLCipher connection of the program. Statements come in the Jet dialect (exec, query)
-// or in SQLite's own (execNative, prepareNative).
+// or in SQLite's own (execNative, prepareNative). Every write goes through one handle; reads that may
+// stay open (a dataset's cursor, its sums) go through reader handles on the same file, so an open
+// result keeps its snapshot while others write and no write has to wait for a result to be read.
 class Connection {
 public:
     Connection();
@@ -29,9 +31,14 @@ public:
     int execNative(const QString& sql, const QVariantMap& params = {});
     Statement prepare(const QString& jetSql);
     Statement prepareNative(const QString& sql);
-    // Statements that only read and may stay open while others write (a dataset's cursor).
+    // Statements that only read and may stay open while others write (a dataset's cursor). Each runs on
+    // a reader handle that no other unfinished statement holds, so it sees every committed write.
     Statement prepareRead(const QString& jetSql);
     Statement prepareReadNative(const QString& sql);
+    // Opens another reader when every one holds an unfinished result, so that the next read (a save's
+    // after-post refresh, say) does not wait for a new handle's key derivation. Called when a large
+    // result stays open, where the user waits anyway.
+    void keepSpareReader();
 
     // Copies committed pages from the write-ahead log into the file, as far as open reads allow, so that
     // a copy of the file alone holds every committed save.
@@ -43,12 +50,6 @@ public:
 
     qint64 lastInsertId() const;
 
-    // Datasets that are still reading rows register here; before anything writes, they read the rest,
-    // so that no reader sees a half-changed table.
-    void addReader(void* owner, std::function<void()> finish);
-    void removeReader(void* owner);
-    void finishReaders();
-
     // Prefer the scoped Transaction (Transaction.h) to these.
     void beginTransaction();
     void commit();
@@ -58,10 +59,16 @@ public:
     sqlite3* handle() const;
 
 private:
+    void openReader(const QString& key);
+    sqlite3* openReaderHandle();
+    sqlite3* idleReader();
+    static bool readerIsIdle(sqlite3* reader);
+
     sqlite3* m_db = nullptr;
     QString m_path;
     bool m_readOnly = false;
-    std::map<void*, std::function<void()>> m_readers;
+    QByteArray m_key;                    // for reader handles opened later
+    std::vector<sqlite3*> m_readHandles; // the first is opened with the file, more when all are busy
 };
 
 // Turns an engine error into a message for the user (constraint names become field names).

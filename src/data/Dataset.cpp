@@ -41,15 +41,17 @@ Dataset::Dataset(Connection& con, const QString& name, QObject* parent) : QObjec
     setObjectName(name);
 }
 
-Dataset::~Dataset() {
-    m_con.removeReader(this);
-}
+Dataset::~Dataset() = default;
 
 void Dataset::setFields(const FieldList& fields) {
     m_fixedFields = fields;
 }
 
 void Dataset::setSql(const QString& jetSql) {
+    // Refused rather than kept for the next open: until then the old rows would pass for the new query's,
+    // and closing here would drop a pending edit unseen.
+    if (m_state != State::Inactive && jetSql != m_sql)
+        throw DbError(QStringLiteral("数据集 %1 正在使用，须先关闭才能更换查询语句。").arg(m_name));
     m_sql = jetSql;
 }
 
@@ -113,16 +115,18 @@ void Dataset::fieldsFromStatement(const Statement& st) {
 void Dataset::open() {
     if (m_state != State::Inactive)
         return;
-    auto st = std::make_unique<Statement>(m_con.prepare(m_sql));
+    auto st = std::make_unique<Statement>(m_con.prepareRead(m_sql));
     for (auto it = m_params.begin(); it != m_params.end(); ++it)
         if (st->hasParameter(it.key()))
             st->bind(it.key(), it.value());
     emit aboutToReset();
     fieldsFromStatement(*st);
     m_order.clear();
-    m_sums.clear();
+    m_tail = 0;
+    m_changes.assign(size_t(m_fields.size()), 0.0);
+    m_resultSums.clear();
+    ++m_generation;
     m_cursor = std::move(st);
-    m_con.addReader(this, [this] { fetchAll(); });
     m_state = State::Browse;
     try {
         readRows(FirstFetch);
@@ -133,6 +137,13 @@ void Dataset::open() {
         m_order.clear();
         emit reset();
         throw;
+    }
+    if (m_cursor) {
+        try {
+            m_con.keepSpareReader();
+        } catch (const DbError&) {
+            // Only a convenience: the next read that needs a reader opens one and reports its failure.
+        }
     }
     m_current = m_order.empty() ? -1 : 0;
     m_eof = m_bof = m_order.empty();
@@ -149,7 +160,9 @@ void Dataset::close() {
     m_store.clear();
     m_order.clear();
     m_order.shrink_to_fit();
-    m_sums.clear();
+    m_tail = 0;
+    m_changes.clear();
+    m_resultSums.clear();
     m_original.clear();
     m_modified = false;
     m_current = -1;
@@ -164,19 +177,20 @@ void Dataset::execSql() {
     m_con.exec(m_sql, m_params);
 }
 
+// Finalized at once: an unfinished statement would pin its snapshot, and with it old pages of the log.
 void Dataset::releaseCursor() {
     m_cursor.reset();
-    m_con.removeReader(this);
+    m_tail = 0; // nothing more comes before the appended rows: they are simply the last ones
 }
 
-void Dataset::readRows(int limit) {
+int Dataset::readRows(int limit) {
     if (!m_cursor)
-        return;
+        return 0;
     const int cols = m_cursor->columnCount();
-    const bool hasCalc = bool(calcFields);
-    int read = 0;
-    const int firstNew = int(m_order.size());
-    while (read < limit) {
+    const int at = resultEnd();
+    std::vector<uint32_t> fresh;
+    fresh.reserve(size_t(std::min(limit, FirstFetch)));
+    while (int(fresh.size()) < limit) {
         if (!m_cursor->step()) {
             releaseCursor();
             break;
@@ -185,20 +199,37 @@ void Dataset::readRows(int limit) {
         for (int c = 0; c < cols; ++c)
             if (m_resultToField[size_t(c)] >= 0)
                 m_store.load(row, m_resultToField[size_t(c)], *m_cursor, c);
-        m_order.push_back(row);
-        ++read;
+        fresh.push_back(row);
     }
-    if (hasCalc)
-        for (int r = firstNew; r < int(m_order.size()); ++r)
-            runCalc(r);
-    // Sums asked for before these rows came were taken from the engine and already count them.
+    const int read = int(fresh.size());
+    m_order.insert(m_order.begin() + at, fresh.begin(), fresh.end());
+    if (m_current >= at)
+        m_current += read; // an appended row, now behind the new ones
+    if (calcFields) {
+        // The calculated values of rows as read belong to the result, not to this dataset's changes.
+        m_loading = true;
+        try {
+            for (int r = at; r < at + read; ++r)
+                runCalc(r);
+        } catch (...) {
+            m_loading = false;
+            throw;
+        }
+        m_loading = false;
+    }
+    return read;
 }
 
 void Dataset::fetchMore(int rows) {
     if (!m_cursor || rows <= 0)
         return;
-    readRows(rows);
-    emit rowsFetched();
+    const int at = resultEnd();
+    const int current = m_current;
+    const int read = readRows(rows);
+    if (read > 0)
+        emit rowsFetched(at, read);
+    if (m_current != current)
+        emit currentChanged(m_current);
 }
 
 void Dataset::fetchAll() {
@@ -230,10 +261,29 @@ void Dataset::moveTo(int row) {
         fetchMore(row - int(m_order.size()) + 1);
     if (row < 0 || row >= int(m_order.size()))
         throw DbError(QStringLiteral("数据集 %1 没有第 %2 条记录。").arg(m_name).arg(row + 1));
-    if (row != m_current && m_state != State::Browse)
-        post();
+    if (row != m_current)
+        row = leaveRow(row);
     m_eof = m_bof = false;
     setCurrent(row);
+}
+
+// Leaving the current record posts its pending change, or drops a new record nobody changed.
+// Returns the target row as it is afterwards.
+int Dataset::leaveRow(int target) {
+    if (m_state == State::Browse)
+        return target;
+    const int row = m_current;
+    if (dropUntouchedInsert())
+        return target > row ? target - 1 : target;
+    post();
+    return target;
+}
+
+bool Dataset::dropUntouchedInsert() {
+    if (m_state != State::Insert || m_modified)
+        return false;
+    cancel();
+    return true;
 }
 
 void Dataset::first() {
@@ -248,13 +298,12 @@ void Dataset::first() {
 
 void Dataset::next() {
     requireOpen();
-    if (m_current + 1 >= int(m_order.size()) && m_cursor)
+    if (m_cursor && m_current + 1 == resultEnd())
         fetchMore(FirstFetch);
     if (m_current + 1 < int(m_order.size())) {
         moveTo(m_current + 1);
     } else {
-        if (m_state != State::Browse)
-            post();
+        leaveRow(-1);
         m_eof = true;
     }
 }
@@ -278,14 +327,17 @@ void Dataset::last() {
     m_eof = true;
 }
 
+// Storage rows are never reused within one opening, so a deleted record's bookmark finds nothing.
 Dataset::Bookmark Dataset::bookmark() const {
     requireCurrent();
-    return storageRow(m_current);
+    return Bookmark(m_generation) << 32 | storageRow(m_current);
 }
 
 void Dataset::gotoBookmark(Bookmark bookmark) {
     requireOpen();
-    const auto it = std::find(m_order.begin(), m_order.end(), bookmark);
+    if (uint32_t(bookmark >> 32) != m_generation)
+        throw DbError(QStringLiteral("记录已不存在：数据已重新读取，请重新选择记录。"));
+    const auto it = std::find(m_order.begin(), m_order.end(), uint32_t(bookmark));
     if (it == m_order.end())
         throw DbError(QStringLiteral("记录已不存在。"));
     moveTo(int(it - m_order.begin()));
@@ -369,6 +421,7 @@ QVariant Dataset::parseText(int field, const QString& raw) const {
         const double d = t.toDouble(&ok);
         if (!ok || !std::isfinite(d))
             throw DbError(QStringLiteral("“%1”：“%2”不是有效的数字。").arg(fieldLabel(field), text));
+        checkStored(field, d);
         return d;
     }
     case FieldType::AutoInc:
@@ -384,8 +437,52 @@ QVariant Dataset::parseText(int field, const QString& raw) const {
         return yes.contains(text, Qt::CaseInsensitive);
     }
     default:
+        checkStored(field, raw);
         return raw; // text keeps its blanks: trimming user input is the window's business
     }
+}
+
+// What no field may hold, whichever way the value came: checked on entry and again before a write.
+void Dataset::checkStored(int field, const QVariant& value) const {
+    if (value.isNull())
+        return;
+    const FieldDef& f = m_fields[field];
+    if (f.type == FieldType::Float) {
+        const double d = value.toDouble();
+        if (!std::isfinite(d))
+            throw DbError(QStringLiteral("“%1”不是有效的数字，未保存。").arg(fieldLabel(field)));
+        // A trillion yuan is a typo in household accounts, and sums of such values lose their cents.
+        if (std::fabs(d) >= 1e12)
+            throw DbError(
+                QStringLiteral("“%1”的数值太大（达到一万亿），请检查是否输错，未保存。").arg(fieldLabel(field)));
+    } else if (f.type == FieldType::Text && value.toString().contains(QChar(0))) {
+        throw DbError(QStringLiteral("“%1”含有不可见的空字符，未保存。").arg(fieldLabel(field)));
+    }
+}
+
+// A value set from code: text goes through the same parsing as typed text, so "12元" is refused, not 0.
+QVariant Dataset::checkedValue(int field, const QVariant& value) const {
+    const FieldDef& f = m_fields[field];
+    if (value.isNull())
+        return {};
+    if (value.typeId() == QMetaType::QString && f.type != FieldType::Text && f.type != FieldType::Variant)
+        return parseText(field, value.toString());
+    if (f.type == FieldType::Float) {
+        bool ok = false;
+        const double d = value.toDouble(&ok);
+        if (!ok)
+            throw DbError(QStringLiteral("“%1”：“%2”不是有效的数字。").arg(fieldLabel(field), value.toString()));
+        checkStored(field, d);
+        return d;
+    }
+    if (f.type == FieldType::Date) {
+        const QDate d = value.typeId() == QMetaType::QDateTime ? value.toDateTime().date() : value.toDate();
+        if (!d.isValid())
+            throw DbError(QStringLiteral("“%1”：“%2”不是有效的日期。").arg(fieldLabel(field), value.toString()));
+        return d;
+    }
+    checkStored(field, value);
+    return value;
 }
 
 void Dataset::setText(const QString& field, const QString& text) {
@@ -410,23 +507,22 @@ void Dataset::setValueAt(int row, int field, const QVariant& value) {
     if (m_inCalc) {
         if (!f.calculated)
             throw DbError(QStringLiteral("计算字段的处理只能设置计算字段。"));
-        m_store.set(storageRow(row), field, value);
+        if (m_loading)
+            m_store.set(storageRow(row), field, value);
+        else
+            changeCell(row, field, value);
         return;
     }
     if (f.readOnly || f.calculated)
         throw DbError(QStringLiteral("“%1”是只读字段，不能修改。").arg(fieldLabel(field)));
-    if (f.type == FieldType::Float && !value.isNull() && !std::isfinite(value.toDouble()))
-        throw DbError(QStringLiteral("“%1”不是有效的数字，未保存。").arg(fieldLabel(field)));
-    if (f.type == FieldType::Date && !value.isNull()) {
-        const QDate d = value.typeId() == QMetaType::QDateTime ? value.toDateTime().date() : value.toDate();
-        if (!d.isValid())
-            throw DbError(QStringLiteral("“%1”：“%2”不是有效的日期。").arg(fieldLabel(field), value.toString()));
-    }
-    if (row != m_current)
+    const QVariant checked = checkedValue(field, value);
+    if (row != m_current) {
         moveTo(row);
+        row = m_current;
+    }
     if (m_state == State::Browse)
         edit();
-    storeValue(row, field, value);
+    storeValue(row, field, checked);
     m_modified = true;
     if (calcFields)
         runCalc(row);
@@ -434,12 +530,20 @@ void Dataset::setValueAt(int row, int field, const QVariant& value) {
 }
 
 void Dataset::storeValue(int row, int field, const QVariant& value) {
-    const auto sum = m_sums.find(field);
-    if (sum != m_sums.end())
-        *sum -= m_store.number(storageRow(row), field);
-    m_store.set(storageRow(row), field, value);
-    if (sum != m_sums.end())
-        *sum += m_store.number(storageRow(row), field);
+    changeCell(row, field, value);
+}
+
+void Dataset::changeCell(int row, int field, const QVariant& value) {
+    const uint32_t r = storageRow(row);
+    const double before = m_store.number(r, field);
+    m_store.set(r, field, value);
+    m_changes[size_t(field)] += m_store.number(r, field) - before;
+}
+
+// A row leaves the dataset: its values leave the sums.
+void Dataset::forgetRow(int row) {
+    for (int f = 0; f < m_fields.size(); ++f)
+        m_changes[size_t(f)] -= m_store.number(storageRow(row), f);
 }
 
 void Dataset::runCalc(int row) {
@@ -468,14 +572,15 @@ void Dataset::append() {
     requireOpen();
     if (m_table.isEmpty())
         throw DbError(QStringLiteral("数据集 %1 是只读的，不能增加记录。").arg(m_name));
-    if (m_state != State::Browse)
-        post();
+    leaveRow(-1);
     if (beforeInsert)
         beforeInsert(*this);
-    fetchAll(); // a new record goes after every record of the result
+    // A new record goes after every record of the result; rows still unread will come in front of it.
     const int row = int(m_order.size());
     emit aboutToInsertRow(row);
     m_order.push_back(m_store.appendRow());
+    if (m_cursor)
+        ++m_tail;
     emit rowInserted(row);
     m_original.clear();
     m_modified = false;
@@ -505,10 +610,12 @@ void Dataset::edit() {
 void Dataset::cancel() {
     if (m_state == State::Insert) {
         const int row = m_current;
-        for (auto it = m_sums.begin(); it != m_sums.end(); ++it)
-            it.value() -= m_store.number(storageRow(row), it.key());
+        forgetRow(row);
+        const bool appended = row >= resultEnd();
         emit aboutToRemoveRow(row);
         m_order.erase(m_order.begin() + row);
+        if (appended && m_tail > 0)
+            --m_tail;
         emit rowRemoved(row);
         m_state = State::Browse;
         m_modified = false;
@@ -539,14 +646,13 @@ void Dataset::validate(int row) const {
             continue;
         if (def.type == FieldType::Text && def.width > 0 && characters(v.toString()) > def.width)
             throw DbError(QStringLiteral("“%1”的内容超过 %2 个字符，未保存。").arg(fieldLabel(f)).arg(def.width));
-        if (def.type == FieldType::Float && !std::isfinite(v.toDouble()))
-            throw DbError(QStringLiteral("“%1”不是有效的数字，未保存。").arg(fieldLabel(f)));
+        checkStored(f, v);
     }
 }
 
 bool Dataset::post() {
     requireOpen();
-    if (m_state == State::Browse)
+    if (m_state == State::Browse || dropUntouchedInsert())
         return false;
     if (beforePost)
         beforePost(*this);
@@ -582,28 +688,37 @@ void Dataset::writeInsert(int row) {
     m_con.execNative(sql, params);
     const int id = fieldIndex(QStringLiteral("id"));
     if (id >= 0)
-        m_store.set(storageRow(row), id, m_con.lastInsertId());
+        changeCell(row, id, m_con.lastInsertId());
 }
 
 void Dataset::writeUpdate(int row) {
     const int id = fieldIndex(QStringLiteral("id"));
     if (id < 0 || valueAt(row, id).isNull())
         throw DbError(QStringLiteral("数据集 %1 的记录没有编号，无法保存。").arg(m_name));
-    QStringList sets;
+    // Only the columns changed in this edit, and only while the record still holds what this copy read for
+    // them: another copy's save of the same record is never silently undone.
+    QStringList sets, checks;
     QVariantMap params;
     for (int f = 0; f < m_fields.size(); ++f) {
         const FieldDef& def = m_fields[f];
         if (def.calculated || def.readOnly || def.type == FieldType::AutoInc)
             continue;
+        const QVariant now = valueAt(row, f);
+        const QVariant& was = m_original[size_t(f)];
+        if (now.isNull() == was.isNull() && (now.isNull() || now == was))
+            continue;
         sets << QStringLiteral("%1 = :p%2").arg(def.name).arg(f);
-        params[QStringLiteral("p%1").arg(f)] = valueAt(row, f);
+        checks << QStringLiteral("%1 is :o%2").arg(def.name).arg(f);
+        params[QStringLiteral("p%1").arg(f)] = now;
+        params[QStringLiteral("o%1").arg(f)] = was;
     }
     if (sets.isEmpty())
         return;
     params[QStringLiteral("id")] = valueAt(row, id);
-    const QString sql = QStringLiteral("update %1 set %2 where id = :id").arg(m_table, sets.join(", "));
+    const QString sql = QStringLiteral("update %1 set %2 where id = :id and %3")
+                            .arg(m_table, sets.join(QStringLiteral(", ")), checks.join(QStringLiteral(" and ")));
     if (m_con.execNative(sql, params) == 0)
-        throw DbError(QStringLiteral("这条记录已不在数据库中（可能已被其他程序删除），未保存。"));
+        throw DbError(QStringLiteral("这条记录已被其他程序修改或删除，请刷新后重试。"));
 }
 
 void Dataset::remove() {
@@ -620,12 +735,15 @@ void Dataset::remove() {
     const int id = fieldIndex(QStringLiteral("id"));
     if (id < 0 || valueAt(row, id).isNull())
         throw DbError(QStringLiteral("数据集 %1 的记录没有编号，无法删除。").arg(m_name));
-    m_con.execNative(QStringLiteral("delete from %1 where id = :id").arg(m_table),
-                     {{QStringLiteral("id"), valueAt(row, id)}});
-    for (auto it = m_sums.begin(); it != m_sums.end(); ++it)
-        it.value() -= m_store.number(storageRow(row), it.key());
+    if (m_con.execNative(QStringLiteral("delete from %1 where id = :id").arg(m_table),
+                         {{QStringLiteral("id"), valueAt(row, id)}}) == 0)
+        throw DbError(QStringLiteral("这条记录已被其他程序删除，请刷新后重试。"));
+    forgetRow(row);
+    const bool appended = row >= resultEnd();
     emit aboutToRemoveRow(row);
     m_order.erase(m_order.begin() + row);
+    if (appended && m_tail > 0)
+        --m_tail;
     emit rowRemoved(row);
     m_current = -1;
     setCurrent(m_order.empty() ? -1 : std::min(row, int(m_order.size()) - 1));
@@ -638,26 +756,33 @@ double Dataset::sum(const QString& field) {
     if (m_state == State::Inactive)
         return 0.0;
     const int f = requireField(field);
-    const auto it = m_sums.find(f);
-    if (it != m_sums.end())
-        return *it;
-    double total = 0.0;
-    if (m_cursor && !m_fields[f].calculated) {
-        // Not every row is read yet. Nothing was written since the rows were read (every write reads
-        // the rest first), so the engine's sum over the result is the snapshot's, but for a pending edit.
-        Statement st = m_con.prepareNative(
-            QStringLiteral("select total(%1) from (%2)").arg(m_fields[f].name, JetDialect::translateUnordered(m_sql)));
-        for (auto p = m_params.begin(); p != m_params.end(); ++p)
-            if (st.hasParameter(p.key()))
-                st.bind(p.key(), p.value());
-        if (st.step())
-            total = st.real(0);
-        if (m_state == State::Edit && !m_original.empty())
-            total += m_store.number(storageRow(m_current), f) - m_original[size_t(f)].toDouble();
-    } else {
-        for (int r = 0; r < int(m_order.size()); ++r)
-            total += m_store.number(storageRow(r), f);
+    auto it = m_resultSums.find(f);
+    if (it == m_resultSums.end()) {
+        const FieldDef& def = m_fields[f];
+        if (m_cursor && def.calculated && def.sqlExpression.isEmpty())
+            fetchAll(); // the engine cannot compute it: every row is read, once
+        double result = 0.0;
+        if (m_cursor) {
+            result = engineSum(f);
+        } else {
+            for (int r = 0; r < int(m_order.size()); ++r)
+                result += m_store.number(storageRow(r), f);
+            result -= m_changes[size_t(f)];
+        }
+        it = m_resultSums.insert(f, result);
     }
-    m_sums[f] = total;
-    return total;
+    return *it + m_changes[size_t(f)];
+}
+
+// The sum over the result as opened. Run on the cursor's own handle while the cursor is unfinished, it
+// reads the very snapshot the cursor reads, however much was written since.
+double Dataset::engineSum(int field) {
+    const FieldDef& def = m_fields[field];
+    const QString expression = def.calculated ? def.sqlExpression : def.name;
+    Statement st(m_cursor->db(),
+                 QStringLiteral("select total(%1) from (%2)").arg(expression, JetDialect::translateUnordered(m_sql)));
+    for (auto p = m_params.begin(); p != m_params.end(); ++p)
+        if (st.hasParameter(p.key()))
+            st.bind(p.key(), p.value());
+    return st.step() ? st.real(0) : 0.0;
 }

@@ -15,12 +15,16 @@ class Statement;
 
 // A named query over the connection: SQL text in the Jet dialect, named parameters, fields, a static
 // snapshot of rows with a current record, and write-back of appends, edits and deletes by id.
-// Rows are read on demand, so a million-row result shows its first rows at once.
+// Rows are read on demand, so a million-row result shows its first rows at once. The cursor reads a
+// snapshot of the file taken at open; writes go through the connection's writer and never wait for it.
+// Records appended while rows are still unread stay after every row of the result (a tail that later
+// rows are read in front of).
 class Dataset : public QObject {
     Q_OBJECT
 public:
     enum class State { Inactive, Browse, Edit, Insert };
-    using Bookmark = uint32_t;
+    // A record of one opening: a bookmark taken before a reopen is refused, never lands elsewhere.
+    using Bookmark = uint64_t;
     using Hook = std::function<void(Dataset&)>;
 
     Dataset(Connection& con, const QString& name, QObject* parent = nullptr);
@@ -35,6 +39,7 @@ public:
     void setTable(const QString& table) { m_table = table; }
     const QString& table() const { return m_table; }
 
+    // Changing the SQL of an open dataset throws: the old rows (and a pending edit) would silently stay.
     void setSql(const QString& jetSql);
     const QString& sql() const { return m_sql; }
     void setParam(const QString& name, const QVariant& value);
@@ -49,7 +54,7 @@ public:
     // Records: counting reads every remaining row of the result.
     int recordCount();
     bool isEmpty();
-    int fetchedCount() const { return int(m_order.size()); }
+    int fetchedCount() const { return int(m_order.size()); } // rows there are, including appended ones
     bool canFetchMore() const { return m_cursor != nullptr; }
     void fetchMore(int rows);
     void fetchAll();
@@ -62,7 +67,8 @@ public:
     bool bof() const { return m_bof; }
     int recNo() const { return m_current < 0 ? 0 : m_current + 1; }
     int currentRow() const { return m_current; }
-    void moveTo(int row); // posts a pending change first, like any move
+    // Posts a pending change first, like any move; a new record nobody changed is dropped instead.
+    void moveTo(int row);
 
     Bookmark bookmark() const;
     void gotoBookmark(Bookmark bookmark);
@@ -90,12 +96,15 @@ public:
 
     void append();
     void edit();
-    bool post(); // false when nothing was pending
+    // False when nothing was pending, or when the pending record was a new one nobody changed (it is dropped).
+    // An edit of a record another program changed or deleted meanwhile is refused and stays pending.
+    bool post();
     void cancel();
     void remove();
     bool isModified() const { return m_modified; }
 
-    // The sum of a numeric field over all records, kept up to date through every change.
+    // The sum of a numeric or calculated field over all records, read or not, kept up to date through
+    // every change made through this dataset.
     double sum(const QString& field);
 
     // Converts text for a field as setText does; throws DbError naming the field.
@@ -105,8 +114,8 @@ public:
 
 signals:
     void aboutToReset();
-    void reset(); // opened or closed
-    void rowsFetched();
+    void reset();                           // opened or closed
+    void rowsFetched(int first, int count); // rows read from the result, inserted at first
     void aboutToInsertRow(int row);
     void rowInserted(int row);
     void aboutToRemoveRow(int row);
@@ -120,13 +129,21 @@ private:
     int requireField(const QString& name) const;
     void requireCurrent() const;
     void fieldsFromStatement(const Statement& st);
-    void readRows(int limit);
+    int readRows(int limit);
+    int resultEnd() const { return int(m_order.size()) - m_tail; } // first appended row
     void releaseCursor();
     void runCalc(int row);
     void storeValue(int row, int field, const QVariant& value);
+    void changeCell(int row, int field, const QVariant& value);
+    void forgetRow(int row);
+    QVariant checkedValue(int field, const QVariant& value) const;
+    void checkStored(int field, const QVariant& value) const;
     void validate(int row) const;
+    int leaveRow(int target);
+    bool dropUntouchedInsert();
     void writeInsert(int row);
     void writeUpdate(int row);
+    double engineSum(int field);
     void setState(State s);
     void setCurrent(int row);
     uint32_t storageRow(int row) const { return m_order[size_t(row)]; }
@@ -142,12 +159,17 @@ private:
     ColumnStore m_store;
     std::vector<uint32_t> m_order; // visible row -> storage row
     std::unique_ptr<Statement> m_cursor;
+    int m_tail = 0;            // rows appended while the cursor still had rows to read
+    uint32_t m_generation = 0; // counts openings, for bookmarks
     State m_state = State::Inactive;
     int m_current = -1;
     bool m_eof = true;
     bool m_bof = true;
     bool m_modified = false;
     bool m_inCalc = false;
+    bool m_loading = false;           // calculating rows as read: their values are the result's, not changes
     std::vector<QVariant> m_original; // the edited record before the edit, for cancel
-    QMap<int, double> m_sums;         // field -> sum, once asked for
+    // Sums: the result's own sum (taken from the engine or from the rows) plus every change since opening.
+    std::vector<double> m_changes;  // field -> what this dataset's changes added to its sum
+    QMap<int, double> m_resultSums; // field -> sum of the result as opened, once asked for
 };

@@ -13,6 +13,9 @@ struct FieldDef {
     bool readOnly = false;
     bool calculated = false;
     QString label = {}; // the name used in messages; the column's Chinese name when empty
+    // For a calculated field: the same value as an SQL expression over the result's columns, so that its
+    // sum comes from the engine without reading every row.
+    QString sqlExpression = {};
 };
 
 using FieldList = QList<FieldDef>;

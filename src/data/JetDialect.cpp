@@ -143,19 +143,34 @@ private:
         QString out;
         qsizetype from = begin;
         for (qsizetype u : unions) {
-            out += member(from, u, true);
+            // The engine takes a limit only after the whole union: a member with its own top (and the
+            // order that picks its rows) becomes a subquery.
+            if (hasTop(from, u))
+                out += QStringLiteral("select * from (") + member(from, u, false) + QStringLiteral(") ");
+            else
+                out += member(from, u, true);
             out += t[u].text;
             from = u + 1;
         }
         return out + member(from, end, dropLastOrder);
     }
 
+    bool hasTop(qsizetype begin, qsizetype end) const {
+        const qsizetype select = nextSolid(begin, end);
+        if (select >= end || !isWord(t[select], "select"))
+            return false;
+        const qsizetype top = nextSolid(select + 1, end);
+        return top < end && isWord(t[top], "top");
+    }
+
     // One select (or any statement). A union member that is not the last loses its order clause:
     // the engine allows one order for the whole union, and the last member's order is that one.
+    // A member with top keeps it even so: its order decides which rows the top takes.
     QString member(qsizetype begin, qsizetype end, bool dropOrder) {
-        if (dropOrder) {
+        if (dropOrder && !hasTop(begin, end)) {
             const auto orders = topLevel(begin, end, [&](qsizetype i) {
-                return isWord(t[i], "order") && isWord(t[nextSolid(i + 1, end)], "by");
+                const qsizetype by = nextSolid(i + 1, end);
+                return isWord(t[i], "order") && by < end && isWord(t[by], "by");
             });
             if (!orders.isEmpty())
                 end = orders.first();

@@ -8,6 +8,7 @@
 //   delete * from         -> delete from           true / false           -> -1 / 0
 //   IsNull(x)             -> (x is null)           iif(c, a, b)           -> (case when c then a else b end)
 //   a order by .. union all b order by ..          -> a union all b order by ..  (one order for the union)
+//   select top N .. union all b                    -> select * from (select .. limit N) union all b
 // year() and month() stay as they are: the connection registers them as functions.
 namespace JetDialect {
 
@@ -17,7 +18,7 @@ enum class Target { Sqlite };
 QString translate(const QString& jet, Target target = Target::Sqlite);
 
 // The same, without the statement's final order clause: for wrapping a query in an aggregate, where
-// sorting would only cost time.
+// sorting would only cost time. An order that decides which rows a top takes is kept.
 QString translateUnordered(const QString& jet, Target target = Target::Sqlite);
 
 // A Jet string literal: the text between single quotes with inner quotes doubled.

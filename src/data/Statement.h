@@ -33,6 +33,7 @@ public:
     QByteArray utf8(int i) const;
     QVariant value(int i) const; // by the stored type
     sqlite3_stmt* handle() const { return m_stmt; }
+    sqlite3* db() const { return m_db; } // another statement on it shares this one's snapshot while it runs
 
 private:
     sqlite3* m_db = nullptr;

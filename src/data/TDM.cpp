@@ -77,7 +77,8 @@ TDM::TDM(QObject* parent) : QObject(parent) {
     for (FieldDef& f : detail)
         if (f.type == FieldType::Text)
             f.width = 255;
-    detail << FieldDef{"flag", FieldType::Text, 0, true} << FieldDef{"moneyy", FieldType::Float, 0, true, true};
+    detail << FieldDef{"flag", FieldType::Text, 0, true}
+           << FieldDef{"moneyy", FieldType::Float, 0, true, true, {}, "flag * moneye"};
     ADOQscinome =
         make("ADOQscinome", "select *,'-1' as flag  from expenses union all select *,'1' as flag from sincome", detail);
     // An expense row carries its amount negated, an income row its amount as it is.

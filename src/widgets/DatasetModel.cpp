@@ -77,14 +77,13 @@ void DatasetModel::onReset() {
     endResetModel();
 }
 
-void DatasetModel::onFetched() {
-    // The dataset announces an upper bound before reading; only the rows actually read are inserted.
-    const int n = m_ds->fetchedCount();
-    if (n <= m_rows)
+// Rows read later come in front of records appended meanwhile, which stay last.
+void DatasetModel::onFetched(int first, int count) {
+    if (count <= 0 || first < 0 || first > m_rows)
         return;
     m_changing = true;
-    beginInsertRows({}, m_rows, n - 1);
-    m_rows = n;
+    beginInsertRows({}, first, first + count - 1);
+    m_rows += count;
     endInsertRows();
     m_changing = false;
 }

@@ -50,7 +50,7 @@ private:
     void connectDataset();
     void resolveFields();
     void onReset();
-    void onFetched();
+    void onFetched(int first, int count);
     void onAboutToInsert(int row);
     void onInserted();
     void onAboutToRemove(int row);

@@ -78,7 +78,8 @@ void TestDataModule::incomeDefaultsKeepTheirOwnValues() {
     QCOMPARE(ds->asText("zffs"), QString("工资卡"));
     QCOMPARE(db.dm->LastIncomeTeller, QString("李四"));
     QCOMPARE(db.dm->LastExpenseTeller, QString());
-    ds->post();
+    ds->setText("moneye", "5"); // a new record nobody filled in would be dropped, not posted
+    QVERIFY(ds->post());
     QCOMPARE(refreshed, 1);
 }
 

@@ -23,8 +23,20 @@ private slots:
     void sumFollowsChanges();
     void calculatedFields();
     void largeResultReadOnDemand();
+    void newOpeningSeesEveryWrite();
     void derivedFieldsOfScratchQuery();
     void otherConnectionSeesPost();
+    void anotherCopysSave_data();
+    void anotherCopysSave();
+    void deleteOfRecordAlreadyGone();
+    void untouchedNewRecordDropped_data();
+    void untouchedNewRecordDropped();
+    void calculatedSumOverUnreadRows();
+    void calculatedSumFollowsChanges();
+    void bookmarksAcrossReopenAndDelete();
+    void setSqlWhileOpenRefused();
+    void amountsFromCode();
+    void textOfExactlyItsWidth();
 
 private:
     static void openMonth(Dataset* ds, int year, int month) {
@@ -139,6 +151,14 @@ void TestDataset::refusedValuesStoreNothing_data() {
     QTest::newRow("nan") << "moneye"
                          << "nan"
                          << "金额";
+    QTest::newRow("a trillion") << "moneye"
+                                << "1000000000000"
+                                << "金额";
+    QTest::newRow("minus a trillion") << "moneye"
+                                      << "-1e12"
+                                      << "金额";
+    QTest::newRow("NUL in a text") << "teller" << QString("a") + QChar(0) + "b"
+                                   << "人员";
 }
 
 void TestDataset::refusedValuesStoreNothing() {
@@ -246,21 +266,87 @@ void TestDataset::calculatedFields() {
     QCOMPARE(detail->asFloat("moneyy"), 25.0);
 }
 
+namespace {
+
+void addExpenses(TestDb& db, int count, const char* table = "expenses") {
+    db.con().execNative(QString("with recursive n(i) as (select 1 union all select i + 1 from n where i < %1) "
+                                "insert into %2 (datee, teller, moneye) select '2024-03-01', 'p' || i, i * 0.5 from n")
+                            .arg(count)
+                            .arg(table));
+}
+
+double engineTotal(TestDb& db, const QString& sql) {
+    Statement st = db.con().prepareNative(sql);
+    return st.step() ? st.real(0) : 0.0;
+}
+
+} // namespace
+
+// A write neither reads the rest of an open result nor changes what it shows; records appended to it
+// stay after every row, however many are read later.
 void TestDataset::largeResultReadOnDemand() {
     TestDb db;
-    db.con().execNative("with recursive n(i) as (select 1 union all select i + 1 from n where i < 20000) "
-                        "insert into expenses (datee, teller, moneye) select '2024-03-01', 'p' || i, i from n");
+    addExpenses(db, 20000);
+    const double total = 20000.0 * 20001 / 4;
     Dataset* ds = db.dm->ADOQchaxun;
     ds->open();
     QVERIFY(ds->canFetchMore());
-    QVERIFY(ds->fetchedCount() < 20000);
-    QCOMPARE(ds->sum("moneye"), 20000.0 * 20001 / 2); // from the engine, before every row is read
-    ds->setValue("moneye", 0.0);                      // a write reads the rest first
-    QCOMPARE(ds->sum("moneye"), 20000.0 * 20001 / 2 - 1);
-    ds->post();
-    QVERIFY(!ds->canFetchMore());
-    QCOMPARE(ds->recordCount(), 20000);
-    QCOMPARE(ds->sum("moneye"), 20000.0 * 20001 / 2 - 1);
+    const int firstRead = ds->fetchedCount();
+    QVERIFY(firstRead < 20000);
+    QCOMPARE(ds->sum("moneye"), total); // from the engine, before every row is read
+    ds->setValue("moneye", 0.0);
+    QCOMPARE(ds->sum("moneye"), total - 0.5);
+    QVERIFY(ds->post());
+    QCOMPARE(ds->fetchedCount(), firstRead); // the save read nothing more
+    QCOMPARE(engineTotal(db, "select moneye from expenses where id = 1"), 0.0);
+
+    ds->append();
+    ds->setText("teller", "new");
+    ds->setText("moneye", "7");
+    QVERIFY(ds->post());
+    QCOMPARE(ds->fetchedCount(), firstRead + 1);
+    QCOMPARE(ds->sum("moneye"), total - 0.5 + 7);
+
+    QSignalSpy fetched(ds, &Dataset::rowsFetched);
+    ds->fetchMore(100);
+    QCOMPARE(fetched.size(), 1);
+    QCOMPARE(fetched[0][0].toInt(), firstRead); // in front of the appended record
+    QCOMPARE(fetched[0][1].toInt(), 100);
+    QCOMPARE(ds->currentRow(), firstRead + 100); // the appended record, still current
+    QCOMPARE(ds->asText("teller"), QString("new"));
+
+    QCOMPARE(ds->recordCount(), 20001); // the snapshot does not hold the new record a second time
+    ds->last();
+    QCOMPARE(ds->asText("teller"), QString("new"));
+    ds->prior();
+    QCOMPARE(ds->asText("teller"), QString("p20000"));
+    QCOMPARE(ds->sum("moneye"), total - 0.5 + 7);
+    QCOMPARE(engineTotal(db, "select total(moneye) from expenses"), total - 0.5 + 7);
+}
+
+// An unfinished result on one reader never hides a later write from a dataset opened afterwards.
+void TestDataset::newOpeningSeesEveryWrite() {
+    TestDb db;
+    addExpenses(db, 10000);
+    Dataset* big = db.dm->ADOQchaxun;
+    big->open();
+    QVERIFY(big->canFetchMore());
+    Dataset* ds = db.dm->ADOQ;
+    openMonth(ds, 2024, 3);
+    QCOMPARE(ds->recordCount(), 10000);
+    ds->append();
+    ds->setText("datee", "2024-3-9");
+    ds->setText("moneye", "3");
+    QVERIFY(ds->post());
+    {
+        Connection other; // another copy of the program
+        other.open(db.path(), TDM::DatabasePassword);
+        other.exec("insert into expenses (datee, teller, moneye) values (#2024-3-10#, 'other', 4)");
+    }
+    openMonth(ds, 2024, 3);
+    QCOMPARE(ds->recordCount(), 10002);
+    QCOMPARE(ds->sum("moneye"), 10000.0 * 10001 / 4 + 7);
+    QCOMPARE(big->recordCount(), 10000); // its snapshot: as it was when opened
 }
 
 void TestDataset::derivedFieldsOfScratchQuery() {
@@ -307,6 +393,266 @@ void TestDataset::otherConnectionSeesPost() {
     reader.open(db.path(), TDM::DatabasePassword);
     QCOMPARE(reader.scalar("select count(*) from expenses").toInt(), 1);
     QCOMPARE(reader.scalar("select count(*) from people").toInt(), 1);
+}
+
+// Another copy of the program saved the record since this one read it.
+void TestDataset::anotherCopysSave_data() {
+    QTest::addColumn<QString>("otherSql"); // what the other copy did to record 1 (moneye 10, teller a)
+    QTest::addColumn<bool>("refused");
+    QTest::addColumn<double>("storedMoney");
+    QTest::addColumn<QString>("storedNote");
+    QTest::newRow("the same column") << "update expenses set beizhu = 'theirs' where id = 1" << true << 10.0
+                                     << "theirs";
+    QTest::newRow("another column") << "update expenses set moneye = 99 where id = 1" << false << 99.0 << "mine";
+    QTest::newRow("deleted") << "delete from expenses where id = 1" << true << -1.0 << "";
+    QTest::newRow("changed and changed back")
+        << "update expenses set beizhu = null where id = 1" << false << 10.0 << "mine";
+}
+
+void TestDataset::anotherCopysSave() {
+    QFETCH(QString, otherSql);
+    QFETCH(bool, refused);
+    QFETCH(double, storedMoney);
+    QFETCH(QString, storedNote);
+    TestDb db;
+    db.con().exec("insert into expenses (datee, teller, moneye) values (#2024-3-1#, 'a', 10)");
+    Dataset* ds = db.dm->ADOQ;
+    openMonth(ds, 2024, 3);
+    ds->setText("beizhu", "mine");
+    Connection other;
+    other.open(db.path(), TDM::DatabasePassword);
+    other.exec(otherSql);
+    try {
+        QVERIFY(ds->post());
+        QVERIFY2(!refused, "a stale save went through");
+    } catch (const DbError& e) {
+        QVERIFY2(refused, qPrintable(e.message()));
+        QCOMPARE(e.message(), QString("这条记录已被其他程序修改或删除，请刷新后重试。"));
+        QCOMPARE(ds->state(), Dataset::State::Edit); // the edit stays for the user
+        QCOMPARE(ds->asText("beizhu"), QString("mine"));
+    }
+    const QVariant money = other.scalar("select moneye from expenses where id = 1");
+    QCOMPARE(money.isNull() ? -1.0 : money.toDouble(), storedMoney);
+    QCOMPARE(other.scalar("select beizhu from expenses where id = 1").toString(), storedNote);
+}
+
+void TestDataset::deleteOfRecordAlreadyGone() {
+    TestDb db;
+    db.addRecord("expenses", QDate(2024, 3, 1), "a", 1);
+    db.addRecord("expenses", QDate(2024, 3, 2), "b", 2);
+    Dataset* ds = db.dm->ADOQ;
+    openMonth(ds, 2024, 3);
+    int deleted = 0;
+    ds->afterDelete = [&](Dataset&) { ++deleted; };
+    Connection other;
+    other.open(db.path(), TDM::DatabasePassword);
+    other.exec("delete from expenses where teller = 'a'");
+    QVERIFY_THROWS_EXCEPTION(DbError, ds->remove());
+    QCOMPARE(deleted, 0);
+    QCOMPARE(ds->fetchedCount(), 2); // still shown, for the user to refresh
+    QCOMPARE(ds->asText("teller"), QString("a"));
+    QCOMPARE(ds->sum("moneye"), 3.0);
+}
+
+// A new record that nobody changed (only its defaults) is dropped when the cursor leaves it.
+void TestDataset::untouchedNewRecordDropped_data() {
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<bool>("changed");
+    QTest::addColumn<int>("stored");
+    QTest::addColumn<int>("shown");
+    for (const char* a : {"moveTo", "next", "prior", "first", "post", "append", "close"})
+        QTest::newRow(a) << a << false << 2 << (QByteArray(a) == "append" ? 3 : QByteArray(a) == "close" ? 0 : 2);
+    QTest::newRow("changed, then moveTo") << "moveTo" << true << 3 << 3;
+    QTest::newRow("changed, then append") << "append" << true << 3 << 4;
+}
+
+void TestDataset::untouchedNewRecordDropped() {
+    QFETCH(QString, action);
+    QFETCH(bool, changed);
+    QFETCH(int, stored);
+    QFETCH(int, shown);
+    TestDb db;
+    db.addRecord("expenses", QDate(2024, 3, 1), "a", 1, "现金");
+    db.addRecord("expenses", QDate(2024, 3, 2), "b", 2, "现金");
+    Dataset* ds = db.dm->ADOQ;
+    openMonth(ds, 2024, 3);
+    ds->last();
+    ds->append();
+    QVERIFY(!ds->asText("datee").isEmpty()); // defaults were set
+    if (changed)
+        ds->setText("moneye", "5");
+    if (action == "moveTo")
+        ds->moveTo(0);
+    else if (action == "next")
+        ds->next();
+    else if (action == "prior")
+        ds->prior();
+    else if (action == "first")
+        ds->first();
+    else if (action == "post")
+        QVERIFY(!ds->post());
+    else if (action == "append")
+        ds->append();
+    else
+        ds->close();
+    QCOMPARE(db.con().scalar("select count(*) from expenses").toInt(), stored);
+    QCOMPARE(ds->fetchedCount(), shown);
+    if (ds->isOpen())
+        QCOMPARE(ds->sum("moneye"), changed ? 8.0 : 3.0);
+    if (action == "prior")
+        QCOMPARE(ds->asText("teller"), QString("b")); // the record before the dropped one
+}
+
+// The detail dataset's calculated amount over more rows than the first read: from the engine, equal
+// to the sum of every row once all are read.
+void TestDataset::calculatedSumOverUnreadRows() {
+    TestDb db;
+    addExpenses(db, 6000);
+    addExpenses(db, 4000, "sincome");
+    const double expected = engineTotal(db, "select (select total(moneye) from sincome) - "
+                                            "(select total(moneye) from expenses)");
+    Dataset* ds = db.dm->ADOQscinome;
+    ds->open();
+    QVERIFY(ds->canFetchMore());
+    QCOMPARE(ds->sum("moneyy"), expected);
+    ds->fetchAll();
+    double rows = 0;
+    for (int r = 0; r < ds->fetchedCount(); ++r)
+        rows += ds->valueAt(r, ds->fieldIndex("moneyy")).toDouble();
+    QCOMPARE(rows, expected);
+    QCOMPARE(ds->sum("moneyy"), expected);
+    ds->close();
+    ds->open(); // all rows read before the sum is first asked
+    ds->fetchAll();
+    QCOMPARE(ds->sum("moneyy"), expected);
+}
+
+// An updatable dataset with a calculated field: its sum follows every change made through it.
+void TestDataset::calculatedSumFollowsChanges() {
+    TestDb db;
+    addExpenses(db, 10000);
+    Dataset ds(db.con(), "negated");
+    FieldList fields = {{"id", FieldType::AutoInc, 0, true},
+                        {"datee", FieldType::Date},
+                        {"teller", FieldType::Text, 50},
+                        {"moneye", FieldType::Float}};
+    fields << FieldDef{"neg", FieldType::Float, 0, true, true, {}, "-moneye"};
+    ds.setFields(fields);
+    ds.setTable("expenses");
+    ds.setSql("select * from expenses order by id");
+    ds.calcFields = [](Dataset& d) { d.setValue("neg", -d.asFloat("moneye")); };
+    ds.open();
+    QVERIFY(ds.canFetchMore());
+    const auto engine = [&] { return -engineTotal(db, "select total(moneye) from expenses"); };
+    QCOMPARE(ds.sum("neg"), engine());
+    ds.setText("moneye", "100"); // record 1: 0.5 -> 100
+    ds.post();
+    QCOMPARE(ds.sum("neg"), engine());
+    ds.append();
+    ds.setText("moneye", "40");
+    ds.post();
+    QCOMPARE(ds.sum("neg"), engine());
+    ds.moveTo(1);
+    ds.remove();
+    QCOMPARE(ds.sum("neg"), engine());
+    ds.append();
+    ds.setText("moneye", "60");
+    QCOMPARE(ds.sum("neg"), engine() - 60); // a pending new record counts while shown
+    ds.cancel();
+    QCOMPARE(ds.sum("neg"), engine());
+    ds.fetchAll();
+    double rows = 0;
+    for (int r = 0; r < ds.fetchedCount(); ++r)
+        rows += ds.valueAt(r, ds.fieldIndex("neg")).toDouble();
+    QCOMPARE(rows, engine());
+}
+
+void TestDataset::bookmarksAcrossReopenAndDelete() {
+    TestDb db;
+    for (int i = 1; i <= 4; ++i)
+        db.addRecord("expenses", QDate(2024, 3, i), QString("p%1").arg(i), i);
+    Dataset* ds = db.dm->ADOQ;
+    openMonth(ds, 2024, 3);
+    ds->moveTo(2);
+    const auto third = ds->bookmark();
+    ds->moveTo(1);
+    const auto second = ds->bookmark();
+    ds->remove(); // rows shift up; the bookmark still names its record
+    ds->gotoBookmark(third);
+    QCOMPARE(ds->asText("teller"), QString("p3"));
+    try {
+        ds->gotoBookmark(second);
+        QFAIL("a deleted record's bookmark landed");
+    } catch (const DbError& e) {
+        QCOMPARE(e.message(), QString("记录已不存在。"));
+    }
+    QCOMPARE(ds->asText("teller"), QString("p3"));
+    openMonth(ds, 2024, 3); // same rows, same positions: only the opening tells them apart
+    try {
+        ds->gotoBookmark(third);
+        QFAIL("a bookmark from before the reopen landed");
+    } catch (const DbError& e) {
+        QVERIFY2(e.message().contains("重新读取"), qPrintable(e.message()));
+    }
+}
+
+// Refused rather than silently kept for a later open: the old rows would pass for the new query's.
+void TestDataset::setSqlWhileOpenRefused() {
+    TestDb db;
+    db.addRecord("expenses", QDate(2024, 3, 1), "a", 1);
+    Dataset* q = db.dm->ADOQcommon;
+    q->setSql("select teller from expenses");
+    q->open();
+    q->setSql("select teller from expenses"); // the same text changes nothing
+    QVERIFY_THROWS_EXCEPTION(DbError, q->setSql("select xingming from people"));
+    QCOMPARE(q->sql(), QString("select teller from expenses"));
+    QCOMPARE(q->asText("teller"), QString("a"));
+    q->close();
+    q->setSql("select count(*) as n from people");
+    q->open();
+    QCOMPARE(q->asInteger("n"), 0);
+}
+
+// Values set from code meet the same checks as typed ones.
+void TestDataset::amountsFromCode() {
+    TestDb db;
+    Dataset* ds = db.dm->ADOQ;
+    openMonth(ds, 2024, 3);
+    ds->append();
+    ds->setText("datee", "2024-3-1");
+    ds->setText("moneye", "1,234.50");
+    QCOMPARE(ds->asFloat("moneye"), 1234.5);
+    ds->setValue("moneye", QString("￥2,000.25"));
+    QCOMPARE(ds->asFloat("moneye"), 2000.25);
+    for (const QVariant& bad : {QVariant(QString("12元")), QVariant(1e12), QVariant(-1e12), QVariant(qInf())}) {
+        try {
+            ds->setValue("moneye", bad);
+            QFAIL(qPrintable("accepted " + bad.toString()));
+        } catch (const DbError& e) {
+            QVERIFY2(e.message().contains("金额"), qPrintable(e.message()));
+        }
+    }
+    ds->setValue("moneye", 999999999999.99); // just under a trillion
+    QVERIFY(ds->post());
+    QCOMPARE(db.con().scalar("select moneye from expenses").toDouble(), 999999999999.99);
+    ds->setValue("datee", QString("2024-3-7"));
+    QCOMPARE(ds->value("datee").toDate(), QDate(2024, 3, 7));
+    QVERIFY_THROWS_EXCEPTION(DbError, ds->setValue("datee", QString("soon")));
+}
+
+void TestDataset::textOfExactlyItsWidth() {
+    TestDb db;
+    Dataset* ds = db.dm->ADOQ;
+    openMonth(ds, 2024, 3);
+    ds->append();
+    ds->setText("teller", QString(50, QChar(u'张')));
+    ds->setText("beizhu", QString(255, 'n'));
+    QVERIFY(ds->post());
+    QCOMPARE(db.con().scalar("select length(teller) from expenses").toInt(), 50);
+    QCOMPARE(db.con().scalar("select length(beizhu) from expenses").toInt(), 255);
+    ds->setText("beizhu", QString(256, 'n'));
+    QVERIFY_THROWS_EXCEPTION(DbError, ds->post());
+    QCOMPARE(db.con().scalar("select length(beizhu) from expenses").toInt(), 255);
 }
 
 QTEST_GUILESS_MAIN(TestDataset)

@@ -11,7 +11,10 @@ class TestDialect : public QObject {
 private slots:
     void translation_data();
     void translation();
+    void unorderedForAggregates_data();
     void unorderedForAggregates();
+    void sumsOnFixture_data();
+    void sumsOnFixture();
     void quotedStringsUntouched_data();
     void quotedStringsUntouched();
     void refused_data();
@@ -57,6 +60,14 @@ void TestDialect::translation_data() {
                                                  << "select 'a''b'";
     QTest::newRow("two minus signs stay two") << "select 5--3"
                                               << "select 5- -3";
+    QTest::newRow("top in a union member that is not the last")
+        << "select top 1 moneye from expenses order by moneye DESC union all select moneye from sincome"
+        << "select * from (select moneye from expenses order by moneye DESC limit 1 ) union all select moneye from "
+           "sincome";
+    QTest::newRow("ends in order") << "select * from people order"
+                                   << "select * from people order";
+    QTest::newRow("union member ends in order") << "select a from x order union all select a from y"
+                                                << "select a from x order union all select a from y";
 }
 
 void TestDialect::translation() {
@@ -65,13 +76,53 @@ void TestDialect::translation() {
     QCOMPARE(JetDialect::translate(jet), sqlite);
 }
 
+void TestDialect::unorderedForAggregates_data() {
+    QTest::addColumn<QString>("jet");
+    QTest::addColumn<QString>("sqlite");
+    QTest::newRow("order dropped") << "select * from expenses where teller = 'order by' order by datee,id ASC "
+                                   << "select * from expenses where teller = 'order by' ";
+    QTest::newRow("inner top keeps its order") << "select * from (select top 1 id from a order by id) order by id"
+                                               << "select * from (select id from a order by id limit 1 ) ";
+    QTest::newRow("union") << "select a from x order by a union all select a from y order by a"
+                           << "select a from x union all select a from y ";
+    QTest::newRow("top keeps its order") << "select top 1 bianma from leibie order by id DESC"
+                                         << "select bianma from leibie order by id DESC limit 1 ";
+    QTest::newRow("ends in order") << "select * from people order"
+                                   << "select * from people order";
+    QTest::newRow("ends in order by") << "select * from people order by"
+                                      << "select * from people ";
+}
+
 void TestDialect::unorderedForAggregates() {
-    QCOMPARE(JetDialect::translateUnordered("select * from expenses where teller = 'order by' order by datee,id ASC "),
-             QString("select * from expenses where teller = 'order by' "));
-    QCOMPARE(JetDialect::translateUnordered("select * from (select top 1 id from a order by id) order by id"),
-             QString("select * from (select id from a order by id limit 1 ) "));
-    QCOMPARE(JetDialect::translateUnordered("select a from x order by a union all select a from y order by a"),
-             QString("select a from x union all select a from y "));
+    QFETCH(QString, jet);
+    QFETCH(QString, sqlite);
+    QCOMPARE(JetDialect::translateUnordered(jet), sqlite);
+}
+
+// Totals over the unordered form, as footer sums take them, on the fixture of rowsOnFixture.
+void TestDialect::sumsOnFixture_data() {
+    QTest::addColumn<QString>("jet");
+    QTest::addColumn<double>("total");
+    QTest::newRow("all") << "select * from expenses order by datee,id ASC" << 35.0;
+    QTest::newRow("top 1 by id desc") << "select top 1 moneye from expenses order by id DESC" << 5.0;
+    QTest::newRow("top 2 by amount") << "select top 2 moneye from expenses order by moneye DESC" << 30.0;
+    QTest::newRow("top in the first union member")
+        << "select top 1 moneye from expenses order by moneye union all select moneye from sincome order by moneye"
+        << 112.0;
+}
+
+void TestDialect::sumsOnFixture() {
+    QFETCH(QString, jet);
+    QFETCH(double, total);
+    TestDb db;
+    db.addRecord("expenses", QDate(2024, 3, 1), "a", 10);
+    db.addRecord("expenses", QDate(2024, 3, 15), "b", 20);
+    db.addRecord("expenses", QDate(2024, 4, 2), "a", 5);
+    db.addRecord("sincome", QDate(2024, 3, 1), "a", 100);
+    db.addRecord("sincome", QDate(2024, 3, 20), "c", 7);
+    Statement st = db.con().prepareNative("select total(moneye) from (" + JetDialect::translateUnordered(jet) + ")");
+    QVERIFY(st.step());
+    QCOMPARE(st.real(0), total);
 }
 
 void TestDialect::quotedStringsUntouched_data() {
@@ -130,6 +181,10 @@ void TestDialect::rowsOnFixture_data() {
                           << "1";
     QTest::newRow("yes/no") << "select username from users where qx = true order by id"
                             << "admin";
+    QTest::newRow("top in a union member")
+        << "select top 1 moneye from expenses order by moneye DESC union all select moneye from sincome where "
+           "teller = 'c'"
+        << "20;7";
 }
 
 void TestDialect::rowsOnFixture() {
