@@ -6,6 +6,7 @@
 #include "Periods.h"
 #include "TForm2.h"
 #include "TForm6.h"
+#include "Transaction.h"
 
 #include <QAccessible>
 #include <QDateEdit>
@@ -98,6 +99,7 @@ private slots:
     void textLimitCountsCharacters();
     void barRefreshErrorLeavesSave();
     void accessibleNames();
+    void calculatedFooterOverManyRows();
 };
 
 void TestEntryPage::layoutAndCaptions() {
@@ -705,6 +707,44 @@ void TestEntryPage::accessibleNames() {
              QString("月份"));
     for (const char* name : {"SpeedButton1", "SpeedButton3", "DBGridEh1", "Panel2"})
         QVERIFY2(!QAccessible::queryAccessibleInterface(f.find(name))->text(QAccessible::Name).isEmpty(), name);
+}
+
+// The footer sum of the calculated moneyy over 10,000 records, most of them not read yet, equals the
+// engine's sum, before and after an edit.
+void TestEntryPage::calculatedFooterOverManyRows() {
+    EntryFixture f([](Connection& c) {
+        Transaction all(c);
+        for (int i = 0; i < 10000; ++i)
+            EntryFixture::add(c, i % 3 ? "expenses" : "sincome", QDate(2024, 1 + i % 12, 1 + i % 28), 1 + i % 7);
+        all.commit();
+    });
+    const auto engineSum = [] {
+        return DM->ADOCon.scalar("select total(moneye) from sincome").toDouble() -
+               DM->ADOCon.scalar("select total(moneye) from expenses").toDouble();
+    };
+    DataGrid grid;
+    grid.resize(600, 300);
+    Dataset* detail = DM->ADOQscinome;
+    detail->open();
+    QList<GridColumn> columns = DataGrid::defaultColumns(*detail);
+    grid.setColumns(columns);
+    grid.setDataset(detail);
+    const int moneyy = grid.columnOfField("moneyy");
+    columns[moneyy].footerSum = true;
+    grid.setColumns(columns);
+    grid.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&grid));
+    QVERIFY(detail->canFetchMore()); // not every row is read
+    QEXPECT_FAIL("", "the calculated field's sum counts only the rows read so far", Abort);
+    QCOMPARE(grid.footerText(moneyy), Format::money(engineSum()));
+
+    DM->ADOQ->first();
+    DM->ADOQ->setValue("moneye", 1000.0);
+    MsgBox::queueAnswer(MsgBox::Answer::Ok);
+    f.click("SpeedButton3");
+    detail->close();
+    detail->open();
+    QCOMPARE(grid.footerText(moneyy), Format::money(engineSum()));
 }
 
 QTEST_MAIN(TestEntryPage)

@@ -125,6 +125,7 @@ private slots:
     void gridsAreReadOnly();
     void loadErrorLeavesListClosed();
     void closedDatabaseChoosesNothing();
+    void arrowKeysKeepItemWithItsCategory();
 };
 
 void TestPickers::init() {
@@ -380,6 +381,26 @@ void TestPickers::closedDatabaseChoosesNothing() {
     }
     QCOMPARE(MsgBox::shown().size(), 1);
     QCOMPARE(strings(), QStringList({"e-code", "e-item", "e-cat", "i-code", "i-item", "i-cat"}));
+}
+
+// Moving through the categories with the arrow keys lists the reached category's items, so OK never pairs an
+// item with another category.
+void TestPickers::arrowKeysKeepItemWithItsCategory() {
+    PickerDb db;
+    seed();
+    ItemPicker* p = Form2;
+    p->open();
+    QVERIFY(QTest::qWaitForWindowExposed(p));
+    QApplication::setActiveWindow(p);
+    clickRow(p->DBGridEh1, 0, "leibie"); // 餐饮: 早餐, 午餐
+    QTRY_VERIFY(p->DBGridEh1->hasFocus());
+    QTest::keyClick(p->DBGridEh1, Qt::Key_Down); // 交通: 公交
+    QCOMPARE(column(p->DBGridEh2, "xiangmu"), QStringList({"公交"}));
+    QCOMPARE(DM->SelectedExpenseCategoryCode, QString("02"));
+    QTest::mouseClick(p->BitBtn2, Qt::LeftButton);
+    QCOMPARE(p->result(), int(QDialog::Accepted));
+    QCOMPARE(DM->ChosenExpenseItem, QString("公交"));
+    QCOMPARE(DM->ChosenExpenseCategory, QString("交通"));
 }
 
 QTEST_MAIN(TestPickers)
