@@ -1,6 +1,7 @@
 // The entry page of the main window: period tabs, the expense and income grids, the day bars.
 #include "DataGrid.h"
 #include "DayBar.h"
+#include "DayShares.h"
 #include "Format.h"
 #include "Guard.h"
 #include "MsgBox.h"
@@ -10,6 +11,7 @@
 #include "TForm2.h"
 #include "TForm6.h"
 #include "TForm9.h"
+#include "Transaction.h"
 
 #include <QApplication>
 #include <QDateEdit>
@@ -17,6 +19,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QSplitter>
 #include <QTabBar>
 #include <QTabWidget>
@@ -26,10 +29,7 @@
 namespace {
 
 constexpr int CustomMonthTab = 32;
-constexpr int TellerColumn = 3;
-constexpr int MethodColumn = 4;
 constexpr int ItemColumn = 6;
-constexpr int NoteColumn = 8;
 
 GridColumn textColumn(const char* field, const QString& title, const QString& footer, int width = 80) {
     GridColumn c;
@@ -72,9 +72,10 @@ QToolButton* toolButton(QWidget* parent, const char* name, const char* caption) 
     auto* b = new QToolButton(parent);
     b->setObjectName(QString::fromLatin1(name));
     b->setText(QString::fromUtf8(caption));
-    b->setAutoRaise(true);
     b->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    b->setMinimumWidth(72);
+    b->setMinimumWidth(84);
+    b->setMinimumHeight(28);
+    b->setAccessibleName(b->text());
     return b;
 }
 
@@ -107,8 +108,10 @@ QWidget* TForm1::buildEntryPage() {
     cxTabSheet46->setObjectName(QStringLiteral("cxTabSheet46"));
     DBGridEh1 = new DataGrid(cxTabSheet45);
     DBGridEh1->setObjectName(QStringLiteral("DBGridEh1"));
+    DBGridEh1->setAccessibleName(QStringLiteral("支出记录"));
     DBGridEh8 = new DataGrid(cxTabSheet46);
     DBGridEh8->setObjectName(QStringLiteral("DBGridEh8"));
+    DBGridEh8->setAccessibleName(QStringLiteral("收入记录"));
     for (auto [sheet, grid] : {std::pair{cxTabSheet45, DBGridEh1}, std::pair{cxTabSheet46, DBGridEh8}}) {
         grid->horizontalHeader()->setStretchLastSection(true); // the note takes the rest of the width
         auto* l = new QVBoxLayout(sheet);
@@ -117,19 +120,21 @@ QWidget* TForm1::buildEntryPage() {
     }
     cxPageControl6->addTab(cxTabSheet45, QStringLiteral("支出"));
     cxPageControl6->addTab(cxTabSheet46, QStringLiteral("收入"));
+    cxPageControl6->setAccessibleName(QStringLiteral("支出或收入"));
+    cxPageControl6->tabBar()->installEventFilter(this);
 
-    summaryTabs = new QTabWidget(page);
-    summaryTabs->setObjectName(QStringLiteral("summaryTabs"));
-    cxTabSheet47 = new QWidget(summaryTabs);
+    cxPageControl7 = new QTabWidget(page);
+    cxPageControl7->setObjectName(QStringLiteral("cxPageControl7"));
+    cxTabSheet47 = new QWidget(cxPageControl7);
     cxTabSheet47->setObjectName(QStringLiteral("cxTabSheet47"));
     auto* summary = new QVBoxLayout(cxTabSheet47);
     summary->addWidget(new QLabel(QStringLiteral("收支汇总尚未建成。"), cxTabSheet47));
-    summaryTabs->addTab(cxTabSheet47, QStringLiteral("收支汇总"));
+    cxPageControl7->addTab(cxTabSheet47, QStringLiteral("收支汇总"));
 
     auto* splitter = new QSplitter(Qt::Vertical, page);
     splitter->setObjectName(QStringLiteral("entrySplitter"));
     splitter->addWidget(cxPageControl6);
-    splitter->addWidget(summaryTabs);
+    splitter->addWidget(cxPageControl7);
     splitter->setStretchFactor(0, 3);
     splitter->setStretchFactor(1, 1);
     splitter->setChildrenCollapsible(false);
@@ -141,7 +146,8 @@ void TForm1::buildEntryToolbar(QWidget* page) {
     Panel10 = new QWidget(page);
     Panel10->setObjectName(QStringLiteral("Panel10"));
     auto* row = new QHBoxLayout(Panel10);
-    row->setContentsMargins(0, 0, 0, 0);
+    row->setContentsMargins(0, 2, 0, 2);
+    row->setSpacing(8);
     SpeedButton1 = toolButton(Panel10, "SpeedButton1", "增加");
     SpeedButton2 = toolButton(Panel10, "SpeedButton2", "删除");
     SpeedButton3 = toolButton(Panel10, "SpeedButton3", "修改 / 保存");
@@ -163,14 +169,20 @@ void TForm1::buildDayBars(QWidget* page) {
     }
     dayBars[0]->setPosition(100); // the whole month, never changed
     dayBars[0]->setToolTip(QStringLiteral("本月"));
+    dayBars[0]->setAccessibleName(QStringLiteral("本月"));
+    for (int day = 1; day <= 31; ++day)
+        dayBars[day]->setAccessibleName(QStringLiteral("%1日").arg(day));
 
     Panel25 = new QWidget(Panel16);
     Panel25->setObjectName(QStringLiteral("Panel25"));
     auto* l = new QHBoxLayout(Panel25);
     l->setContentsMargins(4, 4, 4, 4);
-    l->addWidget(new QLabel(QStringLiteral("月份"), Panel25));
+    auto* label = new QLabel(QStringLiteral("月份"), Panel25);
+    l->addWidget(label);
     DateTimePicker3 = new QDateEdit(Panel25);
     DateTimePicker3->setObjectName(QStringLiteral("DateTimePicker3"));
+    DateTimePicker3->setAccessibleName(QStringLiteral("月份"));
+    label->setBuddy(DateTimePicker3);
     DateTimePicker3->setDisplayFormat(QStringLiteral("yyyy-M"));
     DateTimePicker3->setCalendarPopup(false);
     DateTimePicker3->setCurrentSection(QDateTimeEdit::MonthSection);
@@ -186,7 +198,13 @@ void TForm1::buildPeriodTabs(QWidget* page) {
     cxPageControl2->setObjectName(QStringLiteral("cxPageControl2"));
     cxPageControl2->setUsesScrollButtons(false);
     cxPageControl2->tabBar()->setExpanding(false);
-    cxPageControl2->setStyleSheet(QStringLiteral("QTabBar::tab { padding: 3px 5px; min-width: 18px; }"));
+    cxPageControl2->setAccessibleName(QStringLiteral("期间"));
+    // The chosen period stands out plainly: filled, bold, white on blue.
+    cxPageControl2->setStyleSheet(QStringLiteral(
+        "QTabBar::tab { padding: 3px 5px; min-width: 18px; border: 1px solid #a8b8cc; border-bottom: none;"
+        " background: #eef2f7; color: #1d2b3a; }"
+        "QTabBar::tab:hover { background: #dde7f3; }"
+        "QTabBar::tab:selected { background: #2f6db5; color: white; font-weight: bold; border-color: #2f6db5; }"));
     const auto addTab = [this](const QString& name, const QString& caption) {
         auto* sheet = new QWidget(cxPageControl2);
         sheet->setObjectName(name);
@@ -223,27 +241,39 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
         (event->type() == QEvent::Resize || event->type() == QEvent::Show || event->type() == QEvent::Move ||
          event->type() == QEvent::LayoutRequest))
         layoutDayBars();
+    // A click on another tab that would leave the entry grids' records first leaves their pending edit,
+    // while the grid and its editor are still on screen; when the user goes back to the edit, the click is
+    // dropped.
+    if (event->type() == QEvent::MouseButtonPress && cxTabSheet1 &&
+        (watched == cxPageControl2->tabBar() || watched == cxPageControl6->tabBar() ||
+         (watched == cxPageControl1->tabBar() && cxPageControl1->currentWidget() == cxTabSheet1))) {
+        auto* bar = static_cast<QTabBar*>(watched);
+        const int tab = bar->tabAt(static_cast<QMouseEvent*>(event)->position().toPoint());
+        if (tab >= 0 && tab != bar->currentIndex()) {
+            bool left = false;
+            guard(this, [&] { left = leaveEntryEdits(); });
+            if (!left)
+                return true;
+        }
+    }
     return QMainWindow::eventFilter(watched, event);
 }
 
 void TForm1::connectEntryPage() {
-    connect(SpeedButton1, &QToolButton::clicked, this, &TForm1::SpeedButton1Click);
-    connect(SpeedButton2, &QToolButton::clicked, this, &TForm1::SpeedButton2Click);
-    connect(SpeedButton3, &QToolButton::clicked, this, &TForm1::SpeedButton3Click);
-    connect(SpeedButton10, &QToolButton::clicked, this, &TForm1::SpeedButton10Click);
-    connect(SpeedButton11, &QToolButton::clicked, this, &TForm1::SpeedButton11Click);
-    connect(cxPageControl2, &QTabWidget::currentChanged, this, &TForm1::periodChanged);
-    connect(cxPageControl6, &QTabWidget::currentChanged, this, &TForm1::subTabChanged);
-    connect(DateTimePicker3, &QDateEdit::dateChanged, this, &TForm1::DateTimePicker3Change);
-    connect(cxPageControl1, &QTabWidget::currentChanged, this, [this](int) {
-        if (cxPageControl1->currentWidget() == cxTabSheet1)
-            entryPageShown();
-    });
-    connect(DBGridEh1, &DataGrid::editButtonClicked, this, [this](int column) {
+    connectGuarded(SpeedButton1, &QToolButton::clicked, this, &TForm1::SpeedButton1Click);
+    connectGuarded(SpeedButton2, &QToolButton::clicked, this, &TForm1::SpeedButton2Click);
+    connectGuarded(SpeedButton3, &QToolButton::clicked, this, &TForm1::SpeedButton3Click);
+    connectGuarded(SpeedButton10, &QToolButton::clicked, this, &TForm1::SpeedButton10Click);
+    connectGuarded(SpeedButton11, &QToolButton::clicked, this, &TForm1::SpeedButton11Click);
+    connectGuarded(cxPageControl2, &QTabWidget::currentChanged, this, &TForm1::periodChanged);
+    connectGuarded(cxPageControl6, &QTabWidget::currentChanged, this, &TForm1::subTabChanged);
+    m_pickerDate = DateTimePicker3->date();
+    connectGuarded(DateTimePicker3, &QDateEdit::dateChanged, this, &TForm1::pickerMonthChanged);
+    connectGuarded(DBGridEh1, &DataGrid::editButtonClicked, this, [this](int column) {
         if (column == ItemColumn)
             DBGridEh1Columns6EditButtonClick();
     });
-    connect(DBGridEh8, &DataGrid::editButtonClicked, this, [this](int column) {
+    connectGuarded(DBGridEh8, &DataGrid::editButtonClicked, this, [this](int column) {
         if (column == ItemColumn)
             DBGridEh8Columns6EditButtonClick();
     });
@@ -255,8 +285,36 @@ void TForm1::connectEntryData() {
     DBGridEh8->setColumns(entryColumns(false));
     DBGridEh8->setDataset(DM->ADOQincom);
     DM->activePeriodTab = [this] { return cxPageControl2->currentIndex(); };
-    DM->refreshExpenseDayBars = [this] { RefreshExpenseDayBars(); };
-    DM->refreshIncomeDayBars = [this] { RefreshIncomeDayBars(); };
+    // The bars follow a saved record; a failed refresh shows its own error and leaves the save a success.
+    DM->refreshExpenseDayBars = [this] { guard(this, [this] { RefreshExpenseDayBars(); }); };
+    DM->refreshIncomeDayBars = [this] { guard(this, [this] { RefreshIncomeDayBars(); }); };
+}
+
+bool TForm1::leaveEntryEdits() {
+    return leaveGridEdit(DBGridEh1) && leaveGridEdit(DBGridEh8);
+}
+
+bool TForm1::leaveGridEdit(DataGrid* grid) {
+    if (!grid->commitEditor())
+        return false;
+    Dataset* ds = grid->dataset();
+    if (!ds || !ds->isOpen() || ds->state() == Dataset::State::Browse)
+        return true;
+    if (ds->state() == Dataset::State::Insert && !ds->isModified()) {
+        ds->cancel(); // a new row nobody changed is dropped, never stored
+        return true;
+    }
+    try {
+        ds->post();
+        return true;
+    } catch (const DbError& e) {
+        if (MsgBox::backToEdit(this, e.message() + QStringLiteral("\n\n修改尚未保存：返回修改，还是放弃修改？"))) {
+            grid->setFocus();
+            return false;
+        }
+        ds->cancel();
+        return true;
+    }
 }
 
 // Showing the page shows its active tabs again: lists refilled, the period reopened, the bars recomputed.
@@ -324,12 +382,17 @@ void TForm1::OpenIncomeRange(const QDate& begin, const QDate& end) {
 }
 
 void TForm1::periodChanged(int position) {
-    guard(this, [&] {
-        if (m_periodTab == CustomMonthTab && position != CustomMonthTab)
-            cxTabSheet44Hide();
-        m_periodTab = position;
-        periodTabShow(position);
-    });
+    if (position == m_periodTab)
+        return;
+    if (!leaveEntryEdits()) {
+        const QSignalBlocker block(cxPageControl2);
+        cxPageControl2->setCurrentIndex(m_periodTab);
+        return;
+    }
+    if (m_periodTab == CustomMonthTab)
+        cxTabSheet44Hide();
+    m_periodTab = position;
+    periodTabShow(position);
 }
 
 void TForm1::periodTabShow(int position) {
@@ -350,22 +413,38 @@ void TForm1::cxTabSheet44Hide() {
     Panel25->hide();
 }
 
-void TForm1::DateTimePicker3Change() {
-    guard(this, [this] {
-        // The expense grid follows the picked month whichever sub-tab is shown; the income grid
-        // keeps its records until it is opened again.
-        const QDate picked = DateTimePicker3->date();
-        OpenExpenseRange(Periods::monthBegin(picked), Periods::monthEnd(picked));
-    });
+void TForm1::pickerMonthChanged() {
+    if (DateTimePicker3->date() == m_pickerDate)
+        return;
+    if (!leaveEntryEdits()) {
+        const QSignalBlocker block(DateTimePicker3);
+        DateTimePicker3->setDate(m_pickerDate);
+        return;
+    }
+    m_pickerDate = DateTimePicker3->date();
+    DateTimePicker3Change();
 }
 
-void TForm1::subTabChanged(int) {
-    guard(this, [this] {
-        if (expenseShown())
-            cxTabSheet45Show();
-        else
-            cxTabSheet46Show();
-    });
+void TForm1::DateTimePicker3Change() {
+    // The expense grid follows the picked month whichever sub-tab is shown; the income grid keeps its
+    // records until it is opened again.
+    const QDate picked = DateTimePicker3->date();
+    OpenExpenseRange(Periods::monthBegin(picked), Periods::monthEnd(picked));
+}
+
+void TForm1::subTabChanged(int index) {
+    if (index == m_subTab)
+        return;
+    if (!leaveEntryEdits()) {
+        const QSignalBlocker block(cxPageControl6);
+        cxPageControl6->setCurrentIndex(m_subTab);
+        return;
+    }
+    m_subTab = index;
+    if (expenseShown())
+        cxTabSheet45Show();
+    else
+        cxTabSheet46Show();
 }
 
 void TForm1::cxTabSheet45Show() {
@@ -386,19 +465,20 @@ void TForm1::cxTabSheet46Show() {
 
 void TForm1::SpeedButton1Click() {
     DataGrid* grid = shownEntryGrid();
-    if (!grid || !grid->dataset()->isOpen())
+    if (!grid || !grid->dataset() || !grid->dataset()->isOpen())
         return;
-    guard(this, [grid] {
-        grid->dataset()->append();
-        // Typing starts in the date cell of the new row.
-        grid->setCurrentIndex(grid->model()->index(grid->dataset()->currentRow(), grid->columnOfField("datee")));
-        grid->setFocus();
-    });
+    // The row being edited is saved first; a new row left unchanged goes, so "增加" twice adds one row.
+    if (!leaveGridEdit(grid))
+        return;
+    grid->dataset()->append();
+    // Typing starts in the date cell of the new row.
+    grid->setCurrentIndex(grid->model()->index(grid->dataset()->currentRow(), grid->columnOfField("datee")));
+    grid->setFocus();
 }
 
 void TForm1::SpeedButton2Click() {
     DataGrid* grid = shownEntryGrid();
-    if (!grid)
+    if (!grid || !grid->dataset())
         return;
     Dataset* ds = grid->dataset();
     if (!ds->isOpen() || ds->isEmpty())
@@ -406,38 +486,59 @@ void TForm1::SpeedButton2Click() {
     const bool expenses = grid == DBGridEh1;
     const QString caption =
         expenses ? QStringLiteral("[ 支出录入 ]操作框提示你") : QStringLiteral("[ 收入录入 ]操作框提示你");
-    const QList<int> rows = grid->selectedRows();
-    if (rows.isEmpty()) {
+    const int selected = int(grid->selectedRows().size());
+    if (selected == 0) {
         MsgBox::information(this, QStringLiteral("请单击选择单条数据,Ctrl+单击选择多条数据,shift+单击选择连续多条数据"),
                             caption);
         return;
     }
-    if (!MsgBox::question(this, QStringLiteral("你选择了 %1 条数据，真要删除吗？").arg(rows.size()), caption))
+    if (!MsgBox::question(this, QStringLiteral("你选择了 %1 条数据，真要删除吗？").arg(selected), caption))
         return;
-    guard(this, [&] {
-        // Rows shift as records go: take each selected record's bookmark before deleting any.
-        QList<Dataset::Bookmark> marks;
-        for (int row : rows) {
-            ds->moveTo(row);
-            marks << ds->bookmark();
-        }
+    if (!leaveGridEdit(grid))
+        return;
+    guard(this, [&] { deleteRecords(grid, grid->selectedRows()); });
+    grid->clearRowSelection();
+    expenses ? RefreshExpenseDayBars() : RefreshIncomeDayBars();
+}
+
+// All or none: the selected records go in one transaction. When one of them cannot be deleted, none is,
+// and the grid shows the records as the file holds them again.
+void TForm1::deleteRecords(DataGrid* grid, const QList<int>& rows) {
+    Dataset* ds = grid->dataset();
+    // Rows shift as records go: take each selected record's bookmark before deleting any.
+    QList<Dataset::Bookmark> marks;
+    for (int row : rows) {
+        ds->moveTo(row);
+        marks << ds->bookmark();
+    }
+    try {
+        Transaction all(DM->ADOCon);
         for (Dataset::Bookmark mark : marks) {
             ds->gotoBookmark(mark);
             ds->remove();
         }
-    });
-    grid->clearRowSelection();
-    guard(this, [&] { expenses ? RefreshExpenseDayBars() : RefreshIncomeDayBars(); });
+        all.commit();
+    } catch (const DbError&) {
+        QDate begin, end;
+        activePeriod(begin, end);
+        grid == DBGridEh1 ? OpenExpenseRange(begin, end) : OpenIncomeRange(begin, end);
+        throw;
+    }
 }
 
 void TForm1::SpeedButton3Click() {
     DataGrid* grid = shownEntryGrid();
-    if (!grid)
+    if (!grid || !grid->commitEditor())
         return;
+    Dataset* ds = grid->dataset();
     const bool expenses = grid == DBGridEh1;
     try {
-        if (grid->dataset()->isOpen())
-            grid->dataset()->post();
+        if (ds && ds->isOpen()) {
+            if (ds->state() == Dataset::State::Insert && !ds->isModified())
+                ds->cancel(); // nothing was typed into the new row: nothing to store
+            else
+                ds->post();
+        }
     } catch (const DbError& e) {
         // The edit stays in the grid for the user to mend.
         MsgBox::warning(this, e.message());
@@ -448,12 +549,16 @@ void TForm1::SpeedButton3Click() {
 }
 
 void TForm1::SpeedButton10Click() {
+    // The quick-entry window appends through the entry datasets: the pending edit is settled first.
+    if (!leaveEntryEdits())
+        return;
     Form6->exec();
 }
 
+// The month of the picker on "自定义月份", otherwise the current month.
 void TForm1::SpeedButton11Click() {
-    const QDate today = Periods::today();
-    guard(this, [&] { RefreshIncomeExpenseSummary(Periods::monthBegin(today), Periods::monthEnd(today)); });
+    const QDate month = cxPageControl2->currentIndex() == CustomMonthTab ? DateTimePicker3->date() : Periods::today();
+    RefreshIncomeExpenseSummary(Periods::monthBegin(month), Periods::monthEnd(month));
 }
 
 void TForm1::cxTabSheet1Show() {
@@ -463,53 +568,6 @@ void TForm1::cxTabSheet1Show() {
     FillIncomeMethodPickLists();
     FillIncomeNotePickLists();
     letWindowRepaint();
-}
-
-QStringList TForm1::readColumn(Dataset* source, const QString& field) {
-    source->close();
-    source->open();
-    QStringList values;
-    for (source->first(); !source->eof(); source->next())
-        values << source->asText(field);
-    source->close();
-    return values;
-}
-
-QStringList TForm1::readColumn(const QString& sql, const QString& field) {
-    DM->ADOQcommon->close();
-    DM->ADOQcommon->setSql(sql);
-    return readColumn(DM->ADOQcommon, field);
-}
-
-void TForm1::fillPickLists(const QList<DataGrid*>& grids, int column, const QStringList& values, bool closed) {
-    for (DataGrid* grid : grids)
-        if (grid)
-            grid->setPickList(column, closed ? values : QStringList(), values);
-}
-
-void TForm1::FillPeoplePickLists() {
-    fillPickLists({DBGridEh1, DBGridEh5, DBGridEh8, DBGridEh9}, TellerColumn,
-                  readColumn(DM->ADOQpeopledrop, QStringLiteral("xingming")), true);
-}
-
-void TForm1::FillExpenseMethodPickLists() {
-    fillPickLists({DBGridEh1, DBGridEh5}, MethodColumn,
-                  readColumn(QStringLiteral("select zffs from zffs order by id"), QStringLiteral("zffs")), true);
-}
-
-void TForm1::FillExpenseNotePickLists() {
-    fillPickLists({DBGridEh1, DBGridEh5}, NoteColumn,
-                  readColumn(QStringLiteral("select * from beizhu order by id"), QStringLiteral("beizhu")), false);
-}
-
-void TForm1::FillIncomeMethodPickLists() {
-    fillPickLists({DBGridEh8, DBGridEh9}, MethodColumn,
-                  readColumn(QStringLiteral("select zffs from ssyfs order by id"), QStringLiteral("zffs")), true);
-}
-
-void TForm1::FillIncomeNotePickLists() {
-    fillPickLists({DBGridEh8, DBGridEh9}, NoteColumn,
-                  readColumn(QStringLiteral("select * from sbeizhu order by id"), QStringLiteral("beizhu")), false);
 }
 
 DayBar* TForm1::dayBar(int number) const {
@@ -526,17 +584,8 @@ void TForm1::RefreshIncomeDayBars() {
 
 // Each day's share of the current month's total, in percent, on bars 2 to 32.
 void TForm1::refreshDayBars(bool expenses) {
-    const QString table = expenses ? QStringLiteral("expenses") : QStringLiteral("sincome");
-    const QDate today = Periods::today();
-    Dataset* q = DM->ADOQcommon;
-    q->close();
-    q->setSql(
-        QStringLiteral("select sum(moneye) as monthsum  from %1 where datee between #%2# and #%3#")
-            .arg(table, Format::dateText(Periods::monthBegin(today)), Format::dateText(Periods::monthEnd(today))));
-    q->open();
+    const double total = DayShares::monthTotal(*DM, expenses, Periods::today());
     letWindowRepaint();
-    const double total = q->isEmpty() ? 0.0 : q->asFloat(QStringLiteral("monthsum"));
-    q->close();
     if (total == 0) {
         // The hints keep the shares of the previous refresh.
         for (int bar = 2; bar <= 32; ++bar) {
@@ -546,50 +595,34 @@ void TForm1::refreshDayBars(bool expenses) {
         return;
     }
     for (int day = 1; day <= 31; ++day) {
-        const QDate date = DayInCurrentMonth(day);
-        double daySum = 0;
-        if (expenses) {
-            Dataset* percent = DM->ADOQpercent;
-            percent->close();
-            percent->setParam(QStringLiteral("bd"), date);
-            percent->setParam(QStringLiteral("ed"), date);
-            percent->open();
-            daySum = percent->asFloat(QStringLiteral("datesum"));
-            percent->close();
-        } else {
-            q->close();
-            q->setSql(QStringLiteral("select sum(moneye) as datesum  from sincome where datee between #%1# and #%1#")
-                          .arg(Format::dateText(date)));
-            q->open();
-            daySum = q->asFloat(QStringLiteral("datesum"));
-            q->close();
-        }
-        const double share = daySum / total * 100;
-        const double position = Format::bankersRound(share, 0);
+        const DayShares::Share share =
+            DayShares::share(DayShares::daySum(*DM, expenses, DayInCurrentMonth(day)), total);
         DayBar* bar = dayBar(day + 1);
-        bar->setPosition(position);
-        bar->setToolTip(Format::general(Format::bankersRound(share, 2)) + QStringLiteral("%"));
-        bar->setShowText(position != 0);
+        bar->setPosition(share.position);
+        bar->setToolTip(share.hint);
+        bar->setShowText(share.showText);
         letWindowRepaint();
     }
 }
 
 void TForm1::writePickerChoice(DataGrid* grid, QDialog* picker, const QString& item, const QString& category) {
     // item and category are the picker's shared strings: read them only after it closed.
-    Dataset* ds = grid->dataset();
-    if (!ds->isOpen() || ds->currentRow() < 0 || picker->exec() != QDialog::Accepted)
+    if (!grid->commitEditor() || picker->exec() != QDialog::Accepted)
         return;
-    guard(this, [&] {
+    Dataset* ds = grid->dataset();
+    // Edit mode on the current row; on a grid without records, as the platform's edit does, a new record.
+    if (ds->isOpen() && ds->currentRow() < 0)
+        ds->append();
+    else
         ds->edit();
-        ds->setValue(QStringLiteral("item"), item);
-        ds->setValue(QStringLiteral("leibie"), category);
-    });
+    ds->setValue(QStringLiteral("item"), item);
+    ds->setValue(QStringLiteral("leibie"), category);
 }
 
 void TForm1::DBGridEh1Columns6EditButtonClick() {
-    writePickerChoice(DBGridEh1, Form2, ChosenExpenseItem, ChosenExpenseCategory);
+    writePickerChoice(DBGridEh1, Form2, DM->ChosenExpenseItem, DM->ChosenExpenseCategory);
 }
 
 void TForm1::DBGridEh8Columns6EditButtonClick() {
-    writePickerChoice(DBGridEh8, Form9, ChosenIncomeItem, ChosenIncomeCategory);
+    writePickerChoice(DBGridEh8, Form9, DM->ChosenIncomeItem, DM->ChosenIncomeCategory);
 }

@@ -16,6 +16,7 @@ namespace Program {
 void createObjects(const QString& databasePath) {
     Form5 = new TForm5;
     Form1 = new TForm1;
+    QObject::connect(Form5, &TForm5::userLoggedIn, Form1, &TForm1::enterAfterLogin);
     DM = new TDM;
     const bool opened = databasePath.isEmpty() ? DM->DataModuleCreate() : DM->openDatabase(databasePath);
     if (!opened)

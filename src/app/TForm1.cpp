@@ -2,6 +2,7 @@
 
 #include "ClickPanel.h"
 #include "DataGrid.h"
+#include "Guard.h"
 #include "HintTime.h"
 #include "MsgBox.h"
 #include "NavBar.h"
@@ -15,24 +16,20 @@
 #include <QDateEdit>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QScreen>
 #include <QStatusBar>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QToolButton>
 
 TForm1* Form1 = nullptr;
-
-QString SelectedExpenseCategoryCode;
-QString SelectedIncomeCategoryCode;
-QString ChosenExpenseItem;
-QString ChosenExpenseCategory;
-QString ChosenIncomeItem;
-QString ChosenIncomeCategory;
 
 TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Zorvane"));
     buildFrame();
     FormCreate();
+    connectFrame();
     connectEntryPage();
 }
 
@@ -61,30 +58,24 @@ void TForm1::buildFrame() {
     dxNavBar1Item1 = dxNavBar1->addItem(help, QStringLiteral("dxNavBar1Item1"), QStringLiteral("关于"));
     dxNavBar1Item2 = dxNavBar1->addItem(help, QStringLiteral("dxNavBar1Item2"), QStringLiteral("帮助"));
     dxNavBar1Item3 = dxNavBar1->addItem(help, QStringLiteral("dxNavBar1Item3"), QStringLiteral("退出"));
-    connect(dxNavBar1Item4, &QToolButton::clicked, this, &TForm1::dxNavBar1Item4Click);
-    connect(dxNavBar1Item5, &QToolButton::clicked, this, &TForm1::dxNavBar1Item5Click);
-    connect(dxNavBar1Item9, &QToolButton::clicked, this, &TForm1::dxNavBar1Item9Click);
-    connect(dxNavBar1Item10, &QToolButton::clicked, this, &TForm1::dxNavBar1Item10Click);
-    connect(dxNavBar1Item1, &QToolButton::clicked, this, &TForm1::dxNavBar1Item1Click);
-    connect(dxNavBar1Item2, &QToolButton::clicked, this, &TForm1::dxNavBar1Item2Click);
-    connect(dxNavBar1Item3, &QToolButton::clicked, this, &TForm1::dxNavBar1Item3Click);
 
     Panel2 = new ClickPanel(central);
     Panel2->setObjectName(QStringLiteral("Panel2"));
     Panel2->setFixedWidth(8);
     Panel2->setCursor(Qt::PointingHandCursor);
     Panel2->setToolTip(QStringLiteral("显示或隐藏导航栏"));
+    Panel2->setAccessibleName(QStringLiteral("显示或隐藏导航栏"));
     Panel2->setStyleSheet(QStringLiteral("#Panel2 { background: #c9d6e6; } #Panel14 { background: #4a78b0; }"));
     auto* strip = new QVBoxLayout(Panel2);
     strip->setContentsMargins(1, 0, 1, 0);
     Panel14 = new ClickPanel(Panel2);
     Panel14->setObjectName(QStringLiteral("Panel14"));
     Panel14->setFixedHeight(48);
+    Panel14->setToolTip(Panel2->toolTip());
+    Panel14->setAccessibleName(Panel2->accessibleName());
     strip->addStretch(1);
     strip->addWidget(Panel14);
     strip->addStretch(1);
-    connect(Panel2, &ClickPanel::clicked, this, &TForm1::Panel2Click);
-    connect(Panel14, &ClickPanel::clicked, this, &TForm1::Panel2Click);
 
     cxPageControl1 = new QTabWidget(central);
     cxPageControl1->setObjectName(QStringLiteral("cxPageControl1"));
@@ -106,6 +97,7 @@ void TForm1::buildFrame() {
         m_statusPanels[i] = new QLabel(StatusBar1);
         m_statusPanels[i]->setObjectName(QStringLiteral("StatusBar1Panel%1").arg(i));
         m_statusPanels[i]->setMinimumWidth(160);
+        m_statusPanels[i]->setAccessibleName(i == 0 ? QStringLiteral("登录用户") : QStringLiteral("状态"));
         StatusBar1->addWidget(m_statusPanels[i], i == 0 ? 0 : 1);
     }
     m_statusPanels[0]->setAlignment(Qt::AlignCenter);
@@ -120,8 +112,30 @@ QWidget* TForm1::placeholderPage(const QString& objectName, const QString& capti
     return page;
 }
 
+void TForm1::connectFrame() {
+    connectGuarded(dxNavBar1Item4, &QToolButton::clicked, this, &TForm1::dxNavBar1Item4Click);
+    connectGuarded(dxNavBar1Item5, &QToolButton::clicked, this, &TForm1::dxNavBar1Item5Click);
+    connectGuarded(dxNavBar1Item9, &QToolButton::clicked, this, &TForm1::dxNavBar1Item9Click);
+    connectGuarded(dxNavBar1Item10, &QToolButton::clicked, this, &TForm1::dxNavBar1Item10Click);
+    connectGuarded(dxNavBar1Item1, &QToolButton::clicked, this, &TForm1::dxNavBar1Item1Click);
+    connectGuarded(dxNavBar1Item2, &QToolButton::clicked, this, &TForm1::dxNavBar1Item2Click);
+    connectGuarded(dxNavBar1Item3, &QToolButton::clicked, this, &TForm1::dxNavBar1Item3Click);
+    connectGuarded(Panel2, &ClickPanel::clicked, this, &TForm1::Panel2Click);
+    connectGuarded(Panel14, &ClickPanel::clicked, this, &TForm1::Panel2Click);
+    connectGuarded(cxPageControl1, &QTabWidget::currentChanged, this, &TForm1::pageChanged);
+    cxPageControl1->tabBar()->installEventFilter(this);
+}
+
 void TForm1::connectDataModule() {
     connectEntryData();
+}
+
+void TForm1::enterAfterLogin(const QString& userMarker) {
+    setStatusPanelText(0, userMarker);
+    // Without a window manager "maximised" means nothing: take the screen's working area first.
+    if (QScreen* s = screen())
+        setGeometry(s->availableGeometry());
+    showMaximized();
 }
 
 QString TForm1::statusPanelText(int panel) const {
@@ -148,24 +162,43 @@ void TForm1::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
     if (event->spontaneous())
         return;
-    FormShow();
+    guard(this, [this] { FormShow(); });
     if (DM && DM->ADOCon.isOpen() && cxPageControl1->currentWidget() == cxTabSheet1)
         entryPageShown();
 }
 
+// FormClose.
 void TForm1::closeEvent(QCloseEvent* event) {
-    if (!MsgBox::question(this, QStringLiteral("真的要退出Zorvane吗？"), QStringLiteral("Zorvane"))) {
-        event->ignore();
+    event->ignore();
+    guard(this, [this, event] {
+        if (!MsgBox::question(this, QStringLiteral("真的要退出Zorvane吗？"), QStringLiteral("Zorvane")))
+            return;
+        // A change still pending is saved first; when it cannot be, the user may go back to it.
+        if (DM && DM->ADOCon.isOpen() && !leaveEntryEdits())
+            return;
+        for (DataGrid* grid : {DBGridEh1, DBGridEh2, DBGridEh3, DBGridEh5, DBGridEh8, DBGridEh9})
+            if (grid)
+                grid->setFooterSumsEnabled(false);
+        event->accept();
+        // The hidden login window is the application's first window: end the run explicitly.
+        QApplication::quit();
+        if (DM)
+            DM->ADOCon.close();
+    });
+}
+
+// Leaving the entry page first leaves its pending edit; coming back shows its active tabs again.
+void TForm1::pageChanged(int index) {
+    if (m_page == index)
+        return;
+    if (cxPageControl1->widget(m_page) == cxTabSheet1 && DM && DM->ADOCon.isOpen() && !leaveEntryEdits()) {
+        const QSignalBlocker block(cxPageControl1);
+        cxPageControl1->setCurrentIndex(m_page);
         return;
     }
-    for (DataGrid* grid : {DBGridEh1, DBGridEh2, DBGridEh3, DBGridEh5, DBGridEh8, DBGridEh9})
-        if (grid)
-            grid->setFooterSumsEnabled(false);
-    if (DM)
-        DM->ADOCon.close();
-    event->accept();
-    // The hidden login window is the application's first window: end the run explicitly.
-    QApplication::quit();
+    m_page = index;
+    if (cxPageControl1->currentWidget() == cxTabSheet1)
+        entryPageShown();
 }
 
 void TForm1::dxNavBar1Item4Click() {

@@ -27,6 +27,8 @@ public:
 
     // Binds the pages to the data module once it exists and installs the data module's callbacks.
     void connectDataModule();
+    // The login window let the user in: the marker goes to the status bar and the window shows maximised.
+    void enterAfterLogin(const QString& userMarker);
 
     QString statusPanelText(int panel) const;
     void setStatusPanelText(int panel, const QString& text);
@@ -77,7 +79,7 @@ public:
     QTabWidget* cxPageControl6; // sub-tabs "支出" and "收入"
     QWidget* cxTabSheet45;
     QWidget* cxTabSheet46;
-    QTabWidget* summaryTabs;
+    QTabWidget* cxPageControl7; // holds the summary tab cxTabSheet47
     QWidget* cxTabSheet47;
     DataGrid* DBGridEh1;
     DataGrid* DBGridEh8;
@@ -99,8 +101,15 @@ public:
     void RefreshIncomeDayBars();
     DayBar* dayBar(int number) const; // the bar named "cxProgressBar" + number
 
+    // Before anything leaves or reloads the entry grids' records: the open cell editor is stored, an unchanged
+    // new row dropped and a pending change posted. When the post fails the user is shown the error and chooses
+    // between going back to the edit (false: the action does not happen) and discarding the change.
+    bool leaveEntryEdits();
+
     void cxTabSheet1Show();
-    void periodTabShow(int position); // cxTabSheet5Show, cxTabSheet6Show .. cxTabSheet36Show, cxTabSheet44Show
+    // The show handler of every period tab: cxTabSheet5Show ("本月"), cxTabSheet6Show .. cxTabSheet36Show
+    // ("01" .. "31"), cxTabSheet44Show ("自定义月份"); position is the tab's place in cxPageControl2.
+    void periodTabShow(int position);
     void cxTabSheet44Hide();
     void DateTimePicker3Change();
     void cxTabSheet45Show();
@@ -128,36 +137,34 @@ private:
     void buildDayBars(QWidget* page);
     void layoutDayBars();
     void buildPeriodTabs(QWidget* page);
+    void connectFrame();
     void connectEntryPage();
     void connectEntryData();
     void entryPageShown();
+    void pageChanged(int index);
     void periodChanged(int position);
     void subTabChanged(int index);
+    void pickerMonthChanged();
+    bool leaveGridEdit(DataGrid* grid);
+    void deleteRecords(DataGrid* grid, const QList<int>& rows);
     // The date range of the active period tab.
     void activePeriod(QDate& begin, QDate& end) const;
     // The grid of the shown sub-tab, its dataset and the caption of its messages.
     DataGrid* shownEntryGrid() const;
     bool expenseShown() const;
     void refreshDayBars(bool expenses);
-    // Every value of a field of the source's rows; the source is opened and closed again.
-    QStringList readColumn(Dataset* source, const QString& field);
-    QStringList readColumn(const QString& sql, const QString& field); // on the scratch query
     void fillPickLists(const QList<DataGrid*>& grids, int column, const QStringList& values, bool closed);
     void writePickerChoice(DataGrid* grid, QDialog* picker, const QString& item, const QString& category);
     bool eventFilter(QObject* watched, QEvent* event) override;
 
+    // The tabs and month shown before the latest change: a change that cannot leave a pending edit goes back.
+    int m_page = 0;
     int m_periodTab = 0;
+    int m_subTab = 0;
+    QDate m_pickerDate;
     QWidget* placeholderPage(const QString& objectName, const QString& caption);
 
     QLabel* m_statusPanels[2];
 };
 
 extern TForm1* Form1;
-
-// Filled by the category and item pickers, kept for the whole run.
-extern QString SelectedExpenseCategoryCode;
-extern QString SelectedIncomeCategoryCode;
-extern QString ChosenExpenseItem;
-extern QString ChosenExpenseCategory;
-extern QString ChosenIncomeItem;
-extern QString ChosenIncomeCategory;

@@ -2,6 +2,7 @@
 
 #include <QLocale>
 #include <QRegularExpression>
+#include <algorithm>
 #include <cmath>
 
 namespace Format {
@@ -47,3 +48,7 @@ QDate sentinelDate() {
 }
 
 } // namespace Format
+
+qsizetype Format::characters(const QString& text) {
+    return text.size() - std::count_if(text.begin(), text.end(), [](QChar c) { return c.isLowSurrogate(); });
+}

@@ -25,6 +25,9 @@ QString general(double value);
 // Rounds halves to the even neighbour (12.5 -> 12, 13.5 -> 14) at the given number of decimals.
 double bankersRound(double value, int decimals = 0);
 
+// The length of a text in characters, as the engine counts it: a character outside the basic plane counts once.
+qsizetype characters(const QString& text);
+
 // The sentinel date of a day the month does not have.
 QDate sentinelDate();
 

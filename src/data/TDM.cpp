@@ -47,11 +47,6 @@ FieldList balanceFields() {
             {"tt", FieldType::Float}};
 }
 
-void fullItemCode(Dataset& ds) {
-    ds.setValue(QStringLiteral("bianma"),
-                Codes::fullItemCode(ds.asText(QStringLiteral("fbianma")), ds.asText(QStringLiteral("zbianma"))));
-}
-
 } // namespace
 
 TDM::TDM(QObject* parent) : QObject(parent) {
@@ -81,11 +76,6 @@ TDM::TDM(QObject* parent) : QObject(parent) {
            << FieldDef{"moneyy", FieldType::Float, 0, true, true, {}, "flag * moneye"};
     ADOQscinome =
         make("ADOQscinome", "select *,'-1' as flag  from expenses union all select *,'1' as flag from sincome", detail);
-    // An expense row carries its amount negated, an income row its amount as it is.
-    ADOQscinome->calcFields = [](Dataset& ds) {
-        ds.setValue(QStringLiteral("moneyy"),
-                    ds.asText(QStringLiteral("flag")).toDouble() * ds.asFloat(QStringLiteral("moneye")));
-    };
     ADOQzincome = make("ADOQzincome", Balance::statement(), balanceFields());
     ADOQinout = make("ADOQinout", Balance::statement(), balanceFields());
     ADOQmonthreport =
@@ -101,29 +91,73 @@ TDM::TDM(QObject* parent) : QObject(parent) {
                        {{"datesum", FieldType::Float}});
     ADOQcommon = make("ADOQcommon", QString(), {});
 
-    ADOQuery->calcFields = fullItemCode;
-    ADOQuery2->calcFields = fullItemCode;
+    connectDatasetEvents();
+}
 
-    ADOQ->beforeInsert = [this](Dataset& ds) {
-        recordDefaults(ds, LastExpenseTeller, LastExpenseDate, LastExpenseMethod);
+void TDM::connectDatasetEvents() {
+    const auto hook = [this](void (TDM::*handler)(Dataset&)) {
+        return [this, handler](Dataset& ds) { (this->*handler)(ds); };
     };
-    ADOQ->afterInsert = [this](Dataset& ds) {
-        applyDefaults(ds, LastExpenseTeller, LastExpenseDate, LastExpenseMethod);
-    };
-    ADOQ->afterPost = [this](Dataset&) {
-        if (refreshExpenseDayBars)
-            refreshExpenseDayBars();
-    };
-    ADOQincom->beforeInsert = [this](Dataset& ds) {
-        recordDefaults(ds, LastIncomeTeller, LastIncomeDate, LastIncomeMethod);
-    };
-    ADOQincom->afterInsert = [this](Dataset& ds) {
-        applyDefaults(ds, LastIncomeTeller, LastIncomeDate, LastIncomeMethod);
-    };
-    ADOQincom->afterPost = [this](Dataset&) {
-        if (refreshIncomeDayBars)
-            refreshIncomeDayBars();
-    };
+    ADOQ->beforeInsert = hook(&TDM::ADOQBeforeInsert);
+    ADOQ->afterInsert = hook(&TDM::ADOQAfterInsert);
+    ADOQ->afterPost = hook(&TDM::ADOQAfterPost);
+    ADOQ->afterDelete = hook(&TDM::ADOQAfterDelete);
+    ADOQincom->beforeInsert = hook(&TDM::ADOQincomBeforeInsert);
+    ADOQincom->afterInsert = hook(&TDM::ADOQincomAfterInsert);
+    ADOQincom->afterPost = hook(&TDM::ADOQincomAfterPost);
+    ADOQincom->afterDelete = hook(&TDM::ADOQincomAfterDelete);
+    ADOQscinome->calcFields = hook(&TDM::ADOQscinomeCalcFields);
+    ADOQuery->calcFields = hook(&TDM::ADOQueryCalcFields);
+    ADOQuery2->calcFields = hook(&TDM::ADOQuery2CalcFields);
+}
+
+void TDM::ADOQBeforeInsert(Dataset& ds) {
+    recordDefaults(ds, LastExpenseTeller, LastExpenseDate, LastExpenseMethod);
+}
+
+void TDM::ADOQAfterInsert(Dataset& ds) {
+    applyDefaults(ds, LastExpenseTeller, LastExpenseDate, LastExpenseMethod);
+}
+
+void TDM::ADOQAfterPost(Dataset&) {
+    if (refreshExpenseDayBars)
+        refreshExpenseDayBars();
+}
+
+void TDM::ADOQAfterDelete(Dataset&) {
+    // Nothing: the grid's own delete leaves the day bars; the page's delete button refreshes them itself.
+}
+
+void TDM::ADOQincomBeforeInsert(Dataset& ds) {
+    recordDefaults(ds, LastIncomeTeller, LastIncomeDate, LastIncomeMethod);
+}
+
+void TDM::ADOQincomAfterInsert(Dataset& ds) {
+    applyDefaults(ds, LastIncomeTeller, LastIncomeDate, LastIncomeMethod);
+}
+
+void TDM::ADOQincomAfterPost(Dataset&) {
+    if (refreshIncomeDayBars)
+        refreshIncomeDayBars();
+}
+
+void TDM::ADOQincomAfterDelete(Dataset&) {
+    // Nothing, as ADOQAfterDelete.
+}
+
+// An expense row carries its amount negated, an income row its amount as it is.
+void TDM::ADOQscinomeCalcFields(Dataset& ds) {
+    ds.setValue(QStringLiteral("moneyy"),
+                ds.asText(QStringLiteral("flag")).toDouble() * ds.asFloat(QStringLiteral("moneye")));
+}
+
+void TDM::ADOQueryCalcFields(Dataset& ds) {
+    ds.setValue(QStringLiteral("bianma"),
+                Codes::fullItemCode(ds.asText(QStringLiteral("fbianma")), ds.asText(QStringLiteral("zbianma"))));
+}
+
+void TDM::ADOQuery2CalcFields(Dataset& ds) {
+    ADOQueryCalcFields(ds); // the same full item code over sxiangmu
 }
 
 TDM::~TDM() {

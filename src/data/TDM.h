@@ -49,11 +49,30 @@ public:
     QString LastExpenseTeller, LastExpenseDate, LastExpenseMethod;
     QString LastIncomeTeller, LastIncomeDate, LastIncomeMethod;
 
+    // Filled by the category and item pickers and read by the grids that take their choice; empty at start
+    // and kept for the whole run. They live here so that the pickers and the pages need not know each other.
+    QString SelectedExpenseCategoryCode, ChosenExpenseItem, ChosenExpenseCategory;
+    QString SelectedIncomeCategoryCode, ChosenIncomeItem, ChosenIncomeCategory;
+
     // Installed by the main window: the position of the active period tab (0 "本月", 1..31, 32 "自定义月份"),
-    // and the day-bar refreshes run after a record is saved.
+    // and the day-bar refreshes run after a record is saved. A refresh reports its own errors: a saved
+    // record stays saved whatever happens to the bars.
     std::function<int()> activePeriodTab;
     std::function<void()> refreshExpenseDayBars;
     std::function<void()> refreshIncomeDayBars;
+
+    // The dataset events of the entry datasets, the combined detail and the item lists.
+    void ADOQBeforeInsert(Dataset& ds);
+    void ADOQAfterInsert(Dataset& ds);
+    void ADOQAfterPost(Dataset& ds);
+    void ADOQAfterDelete(Dataset& ds);
+    void ADOQincomBeforeInsert(Dataset& ds);
+    void ADOQincomAfterInsert(Dataset& ds);
+    void ADOQincomAfterPost(Dataset& ds);
+    void ADOQincomAfterDelete(Dataset& ds);
+    void ADOQscinomeCalcFields(Dataset& ds);
+    void ADOQueryCalcFields(Dataset& ds);
+    void ADOQuery2CalcFields(Dataset& ds);
 
     // Passwords of users: compared and set here only, stored as salted hashes.
     bool checkUserPassword(int userId, const QString& password);
@@ -66,6 +85,7 @@ public:
 
 private:
     Dataset* make(const QString& name, const QString& sql, const FieldList& fields, const QString& table = {});
+    void connectDatasetEvents();
     void recordDefaults(Dataset& ds, QString& teller, QString& date, QString& method);
     void applyDefaults(Dataset& ds, const QString& teller, const QString& date, const QString& method);
 

@@ -85,8 +85,15 @@ void ItemPicker::buildGrids() {
     p.setColor(QPalette::Inactive, QPalette::Highlight, p.color(QPalette::Active, QPalette::Highlight));
     p.setColor(QPalette::Inactive, QPalette::HighlightedText, p.color(QPalette::Active, QPalette::HighlightedText));
     DBGridEh1->setPalette(p);
-    connect(DBGridEh1, &QAbstractItemView::clicked, this, &ItemPicker::DBGridEh1CellClick);
-    connect(DBGridEh2, &QAbstractItemView::doubleClicked, this, &ItemPicker::DBGridEh2DblClick);
+    connectGuarded(DBGridEh1, &QAbstractItemView::clicked, this, &ItemPicker::DBGridEh1CellClick);
+    connectGuarded(DBGridEh2, &QAbstractItemView::doubleClicked, this, &ItemPicker::DBGridEh2DblClick);
+    // Moving through the categories with the keyboard lists the items of the category reached, so the item
+    // list always belongs to the marked category.
+    connectGuarded(DBGridEh1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+                   [this](const QModelIndex& current, const QModelIndex& previous) {
+                       if (DBGridEh1->hasFocus() && current.isValid() && current.row() != previous.row())
+                           loadItems();
+                   });
 }
 
 void ItemPicker::buildButtons() {
@@ -95,8 +102,9 @@ void ItemPicker::buildButtons() {
     BitBtn2 = new QPushButton(style()->standardIcon(QStyle::SP_DialogOkButton), QStringLiteral("确定"), this);
     BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
     BitBtn2->setDefault(true);
-    connect(BitBtn1, &QPushButton::clicked, this, &QDialog::reject);
-    connect(BitBtn2, &QPushButton::clicked, this, &ItemPicker::DBGridEh2DblClick);
+    connectGuarded(BitBtn1, &QPushButton::clicked, this, &QDialog::reject);
+    // 确定 is connected by each picker: the expense picker runs DBGridEh2DblClick, the income picker its
+    // own BitBtn2Click.
 }
 
 void ItemPicker::showEvent(QShowEvent* event) {
@@ -110,11 +118,11 @@ void ItemPicker::showEvent(QShowEvent* event) {
 }
 
 void ItemPicker::DBGridEh1CellClick() {
-    guard(this, [this] { loadItems(); });
+    loadItems();
 }
 
 void ItemPicker::DBGridEh2DblClick() {
-    guard(this, [this] { choose(); });
+    choose();
 }
 
 void ItemPicker::loadItems() {
@@ -123,6 +131,7 @@ void ItemPicker::loadItems() {
         return;
     const QString code = categories->asText(QStringLiteral("bianma"));
     *m_setup.selectedCategoryCode = code;
+    m_listedCategory = categories->asText(QStringLiteral("leibie"));
     Dataset* items = m_setup.items;
     items->close();
     // Quoted: a code may hold a quote. A failed open leaves the list closed, so 确定 then does nothing.
@@ -139,10 +148,9 @@ void ItemPicker::choose() {
         return;
     if (!categories || !categories->isOpen() || categories->currentRow() < 0)
         return;
-    // Both read before either string changes: a failed read chooses nothing.
+    // The category the list was loaded for, so an item never goes with another category.
     const QString item = items->asText(QStringLiteral("xiangmu"));
-    const QString category = categories->asText(QStringLiteral("leibie"));
     *m_setup.chosenItem = item;
-    *m_setup.chosenCategory = category;
+    *m_setup.chosenCategory = m_listedCategory;
     accept();
 }

@@ -47,4 +47,5 @@ private:
     void choose();
 
     Setup m_setup;
+    QString m_listedCategory; // leibie of the category whose items are listed
 };

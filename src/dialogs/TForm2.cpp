@@ -1,7 +1,9 @@
 #include "TForm2.h"
 
+#include "Guard.h"
 #include "TDM.h"
-#include "TForm1.h"
+
+#include <QPushButton>
 
 TForm2* Form2 = nullptr;
 
@@ -11,15 +13,17 @@ ItemPicker::Setup expenseSetup() {
     ItemPicker::Setup s;
     s.objectName = QStringLiteral("Form2");
     s.caption = QStringLiteral("支出项目选择");
-    s.categories = DM ? DM->ADOQclass : nullptr;
-    s.items = DM ? DM->ADOQuery : nullptr;
+    s.categories = DM->ADOQclass;
+    s.items = DM->ADOQuery;
     s.itemTable = QStringLiteral("xiangmu");
-    s.selectedCategoryCode = &SelectedExpenseCategoryCode;
-    s.chosenItem = &ChosenExpenseItem;
-    s.chosenCategory = &ChosenExpenseCategory;
+    s.selectedCategoryCode = &DM->SelectedExpenseCategoryCode;
+    s.chosenItem = &DM->ChosenExpenseItem;
+    s.chosenCategory = &DM->ChosenExpenseCategory;
     return s;
 }
 
 } // namespace
 
-TForm2::TForm2(QWidget* parent) : ItemPicker(expenseSetup(), parent) {}
+TForm2::TForm2(QWidget* parent) : ItemPicker(expenseSetup(), parent) {
+    connectGuarded(BitBtn2, &QPushButton::clicked, this, &TForm2::DBGridEh2DblClick);
+}

@@ -1,9 +1,6 @@
 #include "TForm5.h"
 
-#include "TForm1.h"
-
 #include <QLabel>
-#include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -22,10 +19,6 @@ void TForm5::start() {
 }
 
 void TForm5::handOver(const QString& userMarker) {
-    Form1->setStatusPanelText(0, userMarker);
-    // Without a window manager "maximised" means nothing: take the screen's working area first.
-    if (QScreen* screen = Form1->screen())
-        Form1->setGeometry(screen->availableGeometry());
-    Form1->showMaximized();
+    emit userLoggedIn(userMarker);
     hide();
 }

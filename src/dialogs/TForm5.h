@@ -12,6 +12,11 @@ public:
     // Runs once the event loop has started.
     void start();
 
+signals:
+    // The user is let in: the marker is the logged-in text of the main window's status bar ("用户[]",
+    // "用户[管理员]", "用户[" + name + "]"). The program body hands it to the main window, which shows itself.
+    void userLoggedIn(const QString& userMarker);
+
 private:
     void handOver(const QString& userMarker);
 };

@@ -1,7 +1,9 @@
 #include "TForm9.h"
 
+#include "Guard.h"
 #include "TDM.h"
-#include "TForm1.h"
+
+#include <QPushButton>
 
 TForm9* Form9 = nullptr;
 
@@ -11,15 +13,17 @@ ItemPicker::Setup incomeSetup() {
     ItemPicker::Setup s;
     s.objectName = QStringLiteral("Form9");
     s.caption = QStringLiteral("收入项目选择");
-    s.categories = DM ? DM->ADOQuery1 : nullptr;
-    s.items = DM ? DM->ADOQuery2 : nullptr;
+    s.categories = DM->ADOQuery1;
+    s.items = DM->ADOQuery2;
     s.itemTable = QStringLiteral("sxiangmu");
-    s.selectedCategoryCode = &SelectedIncomeCategoryCode;
-    s.chosenItem = &ChosenIncomeItem;
-    s.chosenCategory = &ChosenIncomeCategory;
+    s.selectedCategoryCode = &DM->SelectedIncomeCategoryCode;
+    s.chosenItem = &DM->ChosenIncomeItem;
+    s.chosenCategory = &DM->ChosenIncomeCategory;
     return s;
 }
 
 } // namespace
 
-TForm9::TForm9(QWidget* parent) : ItemPicker(incomeSetup(), parent) {}
+TForm9::TForm9(QWidget* parent) : ItemPicker(incomeSetup(), parent) {
+    connectGuarded(BitBtn2, &QPushButton::clicked, this, &TForm9::BitBtn2Click);
+}

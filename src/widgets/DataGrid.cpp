@@ -31,7 +31,10 @@ DataGrid::DataGrid(QWidget* parent)
     setEditTriggers(AnyKeyPressed | DoubleClicked | EditKeyPressed);
     setTabKeyNavigation(true);
     setWordWrap(false);
-    verticalHeader()->hide();
+    // The record indicator: a narrow strip before the rows marks the current record and its state.
+    verticalHeader()->setFixedWidth(14);
+    verticalHeader()->setDefaultAlignment(Qt::AlignCenter);
+    verticalHeader()->setAccessibleName(QStringLiteral("记录指示"));
     // Pixel scrolling: the range is fitted to the viewport less the footer strip (fitVerticalRange).
     setVerticalScrollMode(ScrollPerPixel);
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
@@ -45,7 +48,12 @@ DataGrid::DataGrid(QWidget* parent)
     connect(horizontalHeader(), &QHeaderView::sectionResized, m_footer, footerUpdate);
     connect(horizontalHeader(), &QHeaderView::sectionMoved, m_footer, footerUpdate);
     connect(horizontalScrollBar(), &QScrollBar::valueChanged, m_footer, footerUpdate);
-    connect(qApp, &QApplication::focusChanged, this, &DataGrid::onFocusChanged);
+    m_focusConnection = connect(qApp, &QApplication::focusChanged, this, &DataGrid::onFocusChanged);
+}
+
+DataGrid::~DataGrid() {
+    // Focus moves while the child widgets are destroyed, after this part of the object is gone already.
+    disconnect(m_focusConnection);
 }
 
 QColor DataGrid::recordNumberBackground() {
@@ -156,7 +164,20 @@ void DataGrid::currentChanged(const QModelIndex& current, const QModelIndex& pre
         return;
     if (current.row() == ds->currentRow())
         return;
-    if (!guard(this, [&] { ds->moveTo(current.row()); }))
+    int target = current.row();
+    if (ds->state() == Dataset::State::Insert && !ds->isModified()) {
+        // An appended row nobody changed is dropped when the cursor leaves it, never stored.
+        const int appended = ds->currentRow();
+        m_following = true;
+        const bool dropped = guard(this, [&] {
+            closeOpenEditor();
+            ds->cancel();
+        });
+        m_following = false;
+        if (dropped && target > appended)
+            --target;
+    }
+    if (!guard(this, [&] { ds->moveTo(target); }) || target != current.row())
         QTimer::singleShot(0, this, &DataGrid::followDataset);
 }
 
@@ -319,7 +340,7 @@ void DataGrid::deleteRows() {
         return;
     if (!MsgBox::question(this, selection ? QStringLiteral("删除选中的记录吗？") : QStringLiteral("删除当前记录吗？")))
         return;
-    closeOpenEditor(false);
+    closeOpenEditor();
     guard(this, [&] { deleteTargets(rows); });
     clearRowSelection();
     m_footer->update();
@@ -389,23 +410,46 @@ bool DataGrid::acceptText(int column, const QString& text, QString* message) con
 }
 
 void DataGrid::commitData(QWidget* editor) {
-    if (m_validating) { // the refusal box took the focus from the editor: not a new commit
+    if (m_validating) { // a message box took the focus from the editor: not a new commit
         m_refused = true;
         return;
     }
+    if (!storeEditorText(editor))
+        m_refused = true;
+}
+
+// Checks the editor's text for its field and stores it; a refusal is shown and the editor gets the focus back.
+bool DataGrid::storeEditorText(QWidget* editor) {
     const QModelIndex index = GridDelegate::editorIndex(editor);
+    if (!index.isValid())
+        return true;
+    const QString text = m_delegate->editorText(editor);
     QString message;
-    if (index.isValid() && !acceptText(index.column(), m_delegate->editorText(editor), &message)) {
-        m_refused = true;
-        if (window()->isHidden()) // the window is closing: nobody is there to correct the text
-            return;
-        m_validating = true;
+    bool stored = acceptText(index.column(), text, &message);
+    if (!stored && window()->isHidden()) // the window is closing: nobody is there to correct the text
+        return false;
+    m_validating = true;
+    if (!stored)
         MsgBox::warning(this, message);
-        m_validating = false;
+    else
+        stored = m_model->setData(index, text, Qt::EditRole); // a data error shows its own message
+    m_validating = false;
+    if (!stored)
         QTimer::singleShot(0, editor, [editor] { editor->setFocus(); });
-        return;
+    return stored;
+}
+
+bool DataGrid::commitEditor() {
+    if (!m_editor || state() != EditingState)
+        return true;
+    QWidget* editor = m_editor;
+    if (!storeEditorText(editor)) {
+        m_refused = false;
+        return false;
     }
-    QTableView::commitData(editor);
+    QTableView::closeEditor(editor, QAbstractItemDelegate::NoHint);
+    m_footer->update();
+    return true;
 }
 
 void DataGrid::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) {
@@ -417,26 +461,18 @@ void DataGrid::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint h
     m_footer->update();
 }
 
-void DataGrid::closeOpenEditor(bool commit) {
+// Closes the open editor without storing its text.
+void DataGrid::closeOpenEditor() {
     if (!m_editor || state() != EditingState)
         return;
-    QWidget* editor = m_editor;
-    if (commit) {
-        commitData(editor);
-        if (m_refused)
-            return;
-    }
-    QTableView::closeEditor(editor, QAbstractItemDelegate::NoHint);
+    QTableView::closeEditor(m_editor, QAbstractItemDelegate::NoHint);
 }
 
 void DataGrid::onEditButton(QWidget* editor) {
     const QModelIndex index = GridDelegate::editorIndex(editor);
     // The handler usually sets the field itself: the editor's text must be stored and gone before it runs.
-    closeOpenEditor(true);
-    if (m_refused) {
-        m_refused = false;
+    if (!commitEditor())
         return;
-    }
     if (index.isValid())
         emit editButtonClicked(index.column());
 }
@@ -472,6 +508,15 @@ QModelIndex DataGrid::moveCursor(CursorAction action, Qt::KeyboardModifiers modi
 void DataGrid::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Delete && event->modifiers() == Qt::ControlModifier) {
         deleteRows();
+        event->accept();
+        return;
+    }
+    // Esc outside a cell editor gives up the record's pending change: a new row goes, an edit is undone.
+    Dataset* ds = dataset();
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier && ds && ds->isOpen() &&
+        ds->state() != Dataset::State::Browse && state() != EditingState) {
+        guard(this, [ds] { ds->cancel(); });
+        m_footer->update();
         event->accept();
         return;
     }
@@ -515,6 +560,6 @@ void DataGrid::dropUnchangedAppend() {
     Dataset* ds = dataset();
     if (!ds || ds->state() != Dataset::State::Insert || ds->isModified())
         return;
-    closeOpenEditor(false);
+    closeOpenEditor();
     guard(this, [ds] { ds->cancel(); });
 }

@@ -23,6 +23,7 @@ public:
     using DrawCell = std::function<void(QPainter*, const QRect&, int row, int column)>;
 
     explicit DataGrid(QWidget* parent = nullptr);
+    ~DataGrid() override;
 
     void setDataset(Dataset* dataset);
     Dataset* dataset() const;
@@ -61,6 +62,10 @@ public:
 
     // A cell editor is open (also one that holds refused text).
     bool isEditing() const { return state() == EditingState; }
+    // Stores the text of the open cell editor and closes it: the typed value is part of the pending edit.
+    // Every action that posts or leaves the grid's records calls this first. Returns false when the text
+    // is refused: the message was shown and the editor stays open on it. True when no editor is open.
+    bool commitEditor();
 
     // Called after each cell is painted; windows install their own and call DrawRecordNumber from it.
     // The default draws the record number, so every grid has it.
@@ -90,7 +95,8 @@ private:
     void onFocusChanged(QWidget* old, QWidget* now);
     void dropUnchangedAppend();
     void onEditButton(QWidget* editor);
-    void closeOpenEditor(bool commit);
+    void closeOpenEditor();
+    bool storeEditorText(QWidget* editor);
     bool acceptText(int column, const QString& text, QString* message) const;
     bool isInside(const QWidget* w) const;
     QModelIndex nextCell(int step) const;
@@ -103,6 +109,7 @@ private:
     GridDelegate* m_delegate;
     GridFooter* m_footer;
     QPointer<QWidget> m_editor; // the open cell editor, if any
+    QMetaObject::Connection m_focusConnection;
     QList<QPersistentModelIndex> m_selOrder;
     bool m_footerSums = true;
     bool m_footerVisible = true;

@@ -44,6 +44,13 @@ void DatasetModel::connectDataset() {
     connect(m_ds, &Dataset::aboutToRemoveRow, this, &DatasetModel::onAboutToRemove);
     connect(m_ds, &Dataset::rowRemoved, this, &DatasetModel::onRemoved);
     connect(m_ds, &Dataset::rowChanged, this, &DatasetModel::onRowChanged);
+    // The record indicator follows the current record and its state.
+    const auto indicatorChanged = [this] {
+        if (m_rows > 0 && !m_changing)
+            emit headerDataChanged(Qt::Vertical, 0, m_rows - 1);
+    };
+    connect(m_ds, &Dataset::currentChanged, this, indicatorChanged);
+    connect(m_ds, &Dataset::stateChanged, this, indicatorChanged);
 }
 
 void DatasetModel::setColumns(const QList<GridColumn>& columns) {
@@ -162,11 +169,26 @@ QVariant DatasetModel::data(const QModelIndex& index, int role) const {
 }
 
 QVariant DatasetModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation == Qt::Vertical)
+        return role == Qt::DisplayRole || role == Qt::AccessibleTextRole ? indicator(section, role) : QVariant();
     if (role != Qt::DisplayRole)
         return QAbstractTableModel::headerData(section, orientation, role);
-    if (orientation == Qt::Horizontal)
-        return section >= 0 && section < m_columns.size() ? m_columns[section].title : QString();
-    return recordNumberText(section);
+    return section >= 0 && section < m_columns.size() ? m_columns[section].title : QString();
+}
+
+// The record indicator: the current record is marked, as browsed, edited or new.
+QVariant DatasetModel::indicator(int row, int role) const {
+    if (!m_ds || !m_ds->isOpen() || row != m_ds->currentRow())
+        return QString();
+    const bool speak = role == Qt::AccessibleTextRole;
+    switch (m_ds->state()) {
+    case Dataset::State::Insert:
+        return speak ? QStringLiteral("当前记录（新增）") : QStringLiteral("*");
+    case Dataset::State::Edit:
+        return speak ? QStringLiteral("当前记录（修改中）") : QStringLiteral("I");
+    default:
+        return speak ? QStringLiteral("当前记录") : QStringLiteral("▶");
+    }
 }
 
 Qt::ItemFlags DatasetModel::flags(const QModelIndex& index) const {

@@ -57,6 +57,7 @@ private:
     void onRemoved();
     void onRowChanged(int row);
     QVariant displayValue(int row, int column) const;
+    QVariant indicator(int row, int role) const;
 
     QPointer<Dataset> m_ds;
     QList<GridColumn> m_columns;

@@ -1,9 +1,47 @@
 #include "DayBar.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QPainter>
 #include <algorithm>
 
+namespace {
+
+// What a screen reader hears of a day bar: its day as the name (set by the window), its share as the value.
+class DayBarAccessible : public QAccessibleWidget, public QAccessibleValueInterface {
+public:
+    explicit DayBarAccessible(DayBar* bar) : QAccessibleWidget(bar, QAccessible::ProgressBar) {}
+
+    void* interface_cast(QAccessible::InterfaceType type) override {
+        return type == QAccessible::ValueInterface ? static_cast<QAccessibleValueInterface*>(this)
+                                                   : QAccessibleWidget::interface_cast(type);
+    }
+    QString text(QAccessible::Text t) const override {
+        if (t == QAccessible::Value)
+            return bar()->toolTip().isEmpty() ? bar()->text() + QStringLiteral("%") : bar()->toolTip();
+        return QAccessibleWidget::text(t);
+    }
+    QVariant currentValue() const override { return bar()->position(); }
+    void setCurrentValue(const QVariant&) override {} // shown, never set by the user
+    QVariant maximumValue() const override { return 100; }
+    QVariant minimumValue() const override { return 0; }
+    QVariant minimumStepSize() const override { return 1; }
+
+private:
+    DayBar* bar() const { return static_cast<DayBar*>(widget()); }
+};
+
+QAccessibleInterface* dayBarAccessible(const QString& className, QObject* object) {
+    if (className == QLatin1String("DayBar") && object && object->isWidgetType())
+        return new DayBarAccessible(static_cast<DayBar*>(object));
+    return nullptr;
+}
+
+} // namespace
+
 DayBar::DayBar(QWidget* parent) : QWidget(parent) {
+    static const bool installed = (QAccessible::installFactory(dayBarAccessible), true);
+    Q_UNUSED(installed);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
 }
 
@@ -12,6 +50,10 @@ void DayBar::setPosition(double position) {
         return;
     m_position = position;
     update();
+    if (QAccessible::isActive()) {
+        QAccessibleValueChangeEvent event(this, m_position);
+        QAccessible::updateAccessibility(&event);
+    }
 }
 
 void DayBar::setShowText(bool show) {

@@ -3,12 +3,14 @@
 #include "CalcEdit.h"
 #include "DataGrid.h"
 #include "Dataset.h"
+#include "Format.h"
 
 #include <QAction>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPersistentModelIndex>
+#include <QValidator>
 
 namespace {
 
@@ -24,6 +26,28 @@ QIcon ellipsisIcon() {
         p.drawRect(x, 9, 2, 2);
     return QIcon(pm);
 }
+
+// Limits a text editor to a number of characters as the engine counts them (QLineEdit's own limit counts
+// UTF-16 units, which cuts emoji short and can split one in half). A longer text is cut at a whole character.
+class CharacterLimit : public QValidator {
+public:
+    CharacterLimit(int limit, QObject* parent) : QValidator(parent), m_limit(limit) {}
+
+    State validate(QString& input, int& pos) const override {
+        if (Format::characters(input) <= m_limit)
+            return Acceptable;
+        qsizetype units = 0;
+        for (int chars = 0; units < input.size() && chars < m_limit; ++chars)
+            units +=
+                input[units].isHighSurrogate() && units + 1 < input.size() && input[units + 1].isLowSurrogate() ? 2 : 1;
+        input.truncate(units);
+        pos = int(std::min<qsizetype>(pos, units));
+        return Acceptable;
+    }
+
+private:
+    int m_limit;
+};
 
 } // namespace
 
@@ -54,7 +78,7 @@ QWidget* GridDelegate::createLineEditor(QWidget* parent, const QModelIndex& inde
     const Dataset* ds = m_grid->dataset();
     const int f = m_grid->fieldOf(index.column());
     if (ds && f >= 0 && ds->field(f).type == FieldType::Text && ds->field(f).width > 0)
-        edit->setMaxLength(ds->field(f).width);
+        edit->setValidator(new CharacterLimit(ds->field(f).width, edit));
     if (col.editButton) {
         QAction* button = edit->addAction(ellipsisIcon(), QLineEdit::TrailingPosition);
         button->setToolTip(QStringLiteral("…"));

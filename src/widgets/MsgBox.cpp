@@ -9,10 +9,12 @@
 
 namespace MsgBox {
 QQueue<QString>& queuedFileNames();
+void reportTestFailure(const QString& what);
 namespace {
 
 struct TestState {
     bool on = false;
+    std::function<void(const QString&)> reportFailure;
     QQueue<Answer> answers;
     QList<Shown> shown;
     QQueue<QString> fileNames;
@@ -23,19 +25,65 @@ TestState& test() {
     return s;
 }
 
-[[noreturn]] void unexpected(const QString& what) {
-    std::fprintf(stderr, "FAIL! unexpected %s with no queued answer: %s\n", "dialog", qPrintable(what));
-    std::fflush(stderr);
-    std::abort();
+QString answerName(Answer a) {
+    switch (a) {
+    case Answer::Ok:
+        return QStringLiteral("Ok");
+    case Answer::Yes:
+        return QStringLiteral("Yes");
+    case Answer::No:
+        return QStringLiteral("No");
+    case Answer::Cancel:
+        return QStringLiteral("Cancel");
+    case Answer::BackToEdit:
+        return QStringLiteral("BackToEdit");
+    case Answer::Discard:
+        return QStringLiteral("Discard");
+    }
+    return {};
 }
 
-Answer ask(QWidget* parent, Icon icon, const QString& caption, const QString& text, bool yesNo) {
-    if (test().on) {
-        test().shown.append({icon, caption, text});
-        if (test().answers.isEmpty())
-            unexpected(caption + QStringLiteral(": ") + text);
-        return test().answers.dequeue();
+struct Button {
+    Answer answer;
+    QString caption;
+};
+
+// The buttons of a box, the safest first: it answers a box the test did not expect.
+QList<Button> buttonsOf(bool yesNo, bool backOrDiscard) {
+    if (yesNo)
+        return {{Answer::No, QStringLiteral("否")}, {Answer::Yes, QStringLiteral("是")}};
+    if (backOrDiscard)
+        return {{Answer::BackToEdit, QStringLiteral("返回修改")}, {Answer::Discard, QStringLiteral("放弃修改")}};
+    return {{Answer::Ok, QStringLiteral("确定")}};
+}
+
+Answer testAnswer(Icon icon, const QString& caption, const QString& text, const QList<Button>& buttons) {
+    QStringList captions;
+    for (const Button& b : buttons)
+        captions << b.caption;
+    // Shown in the order they stand on screen: "是" before "否".
+    if (captions.size() == 2 && buttons.first().answer == Answer::No)
+        captions = {captions[1], captions[0]};
+    test().shown.append({icon, caption, text, captions});
+    const QString box = caption + QStringLiteral(": ") + text;
+    if (test().answers.isEmpty()) {
+        reportTestFailure(QStringLiteral("message box with no queued answer: ") + box);
+        return buttons.first().answer;
     }
+    const Answer a = test().answers.dequeue();
+    for (const Button& b : buttons)
+        if (b.answer == a)
+            return a;
+    reportTestFailure(QStringLiteral("queued answer %1 does not fit the box [%2]: %3")
+                          .arg(answerName(a), captions.join(QLatin1Char('/')), box));
+    return buttons.first().answer;
+}
+
+Answer ask(QWidget* parent, Icon icon, const QString& caption, const QString& text, bool yesNo,
+           bool backOrDiscard = false) {
+    const QList<Button> buttons = buttonsOf(yesNo, backOrDiscard);
+    if (test().on)
+        return testAnswer(icon, caption, text, buttons);
     QMessageBox box(parent);
     box.setWindowTitle(caption);
     box.setText(text);
@@ -55,13 +103,18 @@ Answer ask(QWidget* parent, Icon icon, const QString& caption, const QString& te
     case Icon::None:
         break;
     }
-    if (yesNo) {
-        QPushButton* yes = box.addButton(QStringLiteral("是"), QMessageBox::YesRole);
-        QPushButton* no = box.addButton(QStringLiteral("否"), QMessageBox::NoRole);
-        box.setDefaultButton(yes);
-        box.setEscapeButton(no);
+    if (buttons.size() == 2) {
+        // The positive choice first and default ("是", "返回修改"); Esc takes the safe one for a question
+        // and goes back to the edit when leaving one.
+        const bool question = buttons.first().answer == Answer::No;
+        const Button& first = question ? buttons[1] : buttons[0];
+        const Button& second = question ? buttons[0] : buttons[1];
+        QPushButton* a = box.addButton(first.caption, QMessageBox::YesRole);
+        QPushButton* b = box.addButton(second.caption, QMessageBox::NoRole);
+        box.setDefaultButton(a);
+        box.setEscapeButton(question ? b : a);
         box.exec();
-        return box.clickedButton() == yes ? Answer::Yes : Answer::No;
+        return box.clickedButton() == a ? first.answer : second.answer;
     }
     QPushButton* ok = box.addButton(QStringLiteral("确定"), QMessageBox::AcceptRole);
     box.setDefaultButton(ok);
@@ -71,6 +124,16 @@ Answer ask(QWidget* parent, Icon icon, const QString& caption, const QString& te
 }
 
 } // namespace
+
+void reportTestFailure(const QString& what) {
+    if (test().reportFailure) {
+        test().reportFailure(what);
+        return;
+    }
+    std::fprintf(stderr, "FAIL! %s\n", qPrintable(what));
+    std::fflush(stderr);
+    std::abort();
+}
 
 QString appCaption() {
     return QStringLiteral("Zorvane");
@@ -96,8 +159,13 @@ bool question(QWidget* parent, const QString& text, const QString& caption) {
     return ask(parent, Icon::Question, caption, text, true) == Answer::Yes;
 }
 
-void setTestMode(bool on) {
+bool backToEdit(QWidget* parent, const QString& text, const QString& caption) {
+    return ask(parent, Icon::Warning, caption, text, false, true) == Answer::BackToEdit;
+}
+
+void setTestMode(bool on, std::function<void(const QString&)> reportFailure) {
     test().on = on;
+    test().reportFailure = std::move(reportFailure);
 }
 
 bool testMode() {
@@ -137,9 +205,11 @@ namespace {
 
 QString take(const QString& caption) {
     auto& q = MsgBox::queuedFileNames();
-    if (q.isEmpty())
-        MsgBox::critical(nullptr, QStringLiteral("unexpected file dialog: ") + caption); // aborts in test mode
-    return q.isEmpty() ? QString() : q.dequeue();
+    if (q.isEmpty()) {
+        MsgBox::reportTestFailure(QStringLiteral("file dialog with no queued file name: ") + caption);
+        return {};
+    }
+    return q.dequeue();
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "MsgBox.h"
+#include "MsgBoxTestHook.h"
 #include "Program.h"
 #include "Schema.h"
 #include "TDM.h"
@@ -14,7 +14,7 @@ struct GuiTestDb {
     QTemporaryDir dir;
 
     explicit GuiTestDb(bool createFile = true) {
-        MsgBox::setTestMode(true);
+        installMsgBoxTestHook();
         if (createFile)
             Schema::createFile(path(), TDM::DatabasePassword);
         Program::createObjects(path());

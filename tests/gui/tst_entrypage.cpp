@@ -1,11 +1,17 @@
 // The entry page: period tabs, adding, deleting and saving records, the day bars and the pick lists.
 #include "DataGrid.h"
 #include "DayBar.h"
+#include "Format.h"
 #include "GuiTestDb.h"
 #include "Periods.h"
 #include "TForm2.h"
+#include "TForm6.h"
+#include "Transaction.h"
 
+#include <QAccessible>
 #include <QDateEdit>
+#include <QLineEdit>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolButton>
@@ -33,6 +39,24 @@ struct EntryFixture : GuiTestDb {
     static int count(const char* table) {
         return DM->ADOCon.scalar(QString("select count(*) from %1").arg(table)).toInt();
     }
+    static double stored(const char* table) {
+        return DM->ADOCon.scalar(QString("select total(moneye) from %1").arg(table)).toDouble();
+    }
+    // Types into a cell as a user does and leaves its editor open: no Enter, no Tab.
+    static void typeInto(DataGrid* g, int row, int column, const QString& text) {
+        QApplication::setActiveWindow(Form1);
+        g->setFocus();
+        g->setCurrentIndex(g->model()->index(row, column));
+        g->edit(g->currentIndex());
+        auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        QVERIFY(editor && g->isEditing());
+        editor->selectAll();
+        QTest::keyClicks(editor, text);
+    }
+    // A click on a tab, as the user changes a period or a sub-tab.
+    static void clickTab(QTabWidget* tabs, int index) {
+        QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->tabRect(index).center());
+    }
 };
 
 } // namespace
@@ -41,6 +65,7 @@ class TestEntryPage : public QObject {
     Q_OBJECT
 private slots:
     void init() {
+        installMsgBoxTestHook();
         Periods::setTodayForTesting([] { return QDate(2024, 4, 30); });
     }
     void cleanup() { Periods::setTodayForTesting({}); }
@@ -59,6 +84,22 @@ private slots:
     void incomeBars();
     void pickListsFilled();
     void pickerChoiceWritesRow();
+    void typedAmountSavedAtOnce();
+    void refusedTextStopsSave();
+    void editKeptOnLeaving_data();
+    void editKeptOnLeaving();
+    void failedPostOnLeaving_data();
+    void failedPostOnLeaving();
+    void exitSavesOrGoesBack();
+    void unchangedNewRowDropped_data();
+    void unchangedNewRowDropped();
+    void deleteIsAllOrNothing();
+    void escCancelLeavesFooter();
+    void thirtyOneDayMonth();
+    void textLimitCountsCharacters();
+    void barRefreshErrorLeavesSave();
+    void accessibleNames();
+    void calculatedFooterOverManyRows();
 };
 
 void TestEntryPage::layoutAndCaptions() {
@@ -227,7 +268,9 @@ void TestEntryPage::saveMessages() {
     QCOMPARE(DM->ADOQ->state(), Dataset::State::Insert); // the edit stays
     QCOMPARE(f.count("expenses"), 0);
 
+    MsgBox::queueAnswer(MsgBox::Answer::Discard); // leaving the refused row: give it up
     f.subTabs()->setCurrentIndex(1);
+    QCOMPARE(f.count("expenses"), 0);
     MsgBox::queueAnswer(MsgBox::Answer::Ok);
     f.click("SpeedButton3");
     QCOMPARE(MsgBox::shown().last().text, QString("[ 收入录入 ] 数据修改或保存成功！"));
@@ -356,8 +399,8 @@ void TestEntryPage::pickerChoiceWritesRow() {
     DM->ADOQ->first();
     // The picker hands back its choice in the shared strings; stand in for the user with a timer.
     QTimer::singleShot(0, Form2, [] {
-        ChosenExpenseItem = "午饭";
-        ChosenExpenseCategory = "餐饮";
+        DM->ChosenExpenseItem = "午饭";
+        DM->ChosenExpenseCategory = "餐饮";
         Form2->accept();
     });
     Form1->DBGridEh1Columns6EditButtonClick();
@@ -367,12 +410,340 @@ void TestEntryPage::pickerChoiceWritesRow() {
 
     DM->ADOQ->cancel();
     QTimer::singleShot(0, Form2, [] {
-        ChosenExpenseItem = "晚饭";
+        DM->ChosenExpenseItem = "晚饭";
         Form2->reject();
     });
     Form1->DBGridEh1Columns6EditButtonClick();
     QCOMPARE(DM->ADOQ->state(), Dataset::State::Browse); // Cancel leaves the row untouched
     QCOMPARE(DM->ADOQ->asText("item"), QString());
+}
+
+// Typing an amount and clicking "修改 / 保存" without Enter stores the amount, and the bars follow.
+void TestEntryPage::typedAmountSavedAtOnce() {
+    EntryFixture f([](Connection& c) { EntryFixture::add(c, "expenses", QDate(2024, 4, 3), 10); });
+    DataGrid* g = f.grid("DBGridEh1");
+    f.click("SpeedButton1");
+    f.typeInto(g, 1, 7, "30");
+    MsgBox::queueAnswer(MsgBox::Answer::Ok);
+    f.click("SpeedButton3");
+    QCOMPARE(MsgBox::shown().last().text, QString("[ 支出录入 ] 数据修改或保存成功！"));
+    QVERIFY(!g->isEditing());
+    QCOMPARE(f.stored("expenses"), 40.0);
+    QCOMPARE(DM->ADOCon.scalar("select moneye from expenses where datee = '2024-04-30'").toDouble(), 30.0);
+    QCOMPARE(f.bar(31)->position(), 75.0); // 30 of 40 on the 30th
+    QCOMPARE(g->footerText(7), QString("￥40.00 "));
+}
+
+// A value the editor refuses stops the save with its message; the editor stays open on it.
+void TestEntryPage::refusedTextStopsSave() {
+    EntryFixture f([](Connection& c) { EntryFixture::add(c, "expenses", QDate(2024, 4, 3), 10); });
+    DataGrid* g = f.grid("DBGridEh1");
+    f.typeInto(g, 0, 7, "1x");
+    MsgBox::clearShown();
+    MsgBox::queueAnswer(MsgBox::Answer::Ok);
+    f.click("SpeedButton3");
+    QCOMPARE(MsgBox::shown().size(), 1);
+    QCOMPARE(MsgBox::shown()[0].icon, MsgBox::Icon::Warning);
+    QCOMPARE(MsgBox::shown()[0].text, QString("“支出金额（元）”：“1x”不是有效的数字。"));
+    QVERIFY(g->isEditing());
+    QCOMPARE(f.stored("expenses"), 10.0);
+    // Nor does a tab change go on: the period stays.
+    MsgBox::queueAnswer(MsgBox::Answer::Ok);
+    f.clickTab(f.periods(), 3);
+    QCOMPARE(f.periods()->currentIndex(), 0);
+    QVERIFY(g->isEditing());
+}
+
+// An edit from 10 to 99 left in the open editor survives whatever leaves the records.
+void TestEntryPage::editKeptOnLeaving_data() {
+    QTest::addColumn<QString>("how");
+    for (const char* how : {"period tab", "sub-tab", "month picker", "navigation bar", "快速录入"})
+        QTest::newRow(how) << QString(how);
+}
+
+void TestEntryPage::editKeptOnLeaving() {
+    QFETCH(QString, how);
+    EntryFixture f([](Connection& c) { EntryFixture::add(c, "expenses", QDate(2024, 3, 3), 10); });
+    auto* picker = f.find<QDateEdit>("DateTimePicker3");
+    f.periods()->setCurrentIndex(32); // March, the picker's month
+    DataGrid* g = f.grid("DBGridEh1");
+    f.typeInto(g, 0, 7, "99");
+    if (how == "period tab")
+        f.clickTab(f.periods(), 5);
+    else if (how == "sub-tab")
+        f.clickTab(f.subTabs(), 1);
+    else if (how == "month picker")
+        picker->setDate(QDate(2024, 2, 1));
+    else if (how == "navigation bar")
+        QTest::mouseClick(f.find<QToolButton>("dxNavBar1Item5"), Qt::LeftButton);
+    else {
+        // The bars refresh on the save before the window opens: close it only once it is up.
+        std::function<void()> closeWhenShown = [&] {
+            Form6->isVisible() ? Form6->reject() : QTimer::singleShot(10, Form6, closeWhenShown);
+        };
+        QTimer::singleShot(10, Form6, closeWhenShown);
+        f.click("SpeedButton10");
+    }
+    QCOMPARE(f.stored("expenses"), 99.0);
+    QCOMPARE(DM->ADOQ->state(), Dataset::State::Browse);
+}
+
+// A change that cannot be saved on leaving: the message and both choices. Back keeps the tab and the edit,
+// discard lets the switch happen and stores nothing.
+void TestEntryPage::failedPostOnLeaving_data() {
+    QTest::addColumn<bool>("clicked"); // by a click on the tab, or by the tab changing any other way
+    QTest::newRow("click") << true;
+    QTest::newRow("set") << false;
+}
+
+void TestEntryPage::failedPostOnLeaving() {
+    QFETCH(bool, clicked);
+    EntryFixture f([](Connection& c) { EntryFixture::add(c, "expenses", QDate(2024, 4, 3), 10); });
+    const auto switchTo = [&](int tab) { clicked ? f.clickTab(f.periods(), tab) : f.periods()->setCurrentIndex(tab); };
+    DM->ADOQ->first();
+    DM->ADOQ->setText("teller", QString(60, 'x'));
+    MsgBox::clearShown();
+    MsgBox::queueAnswer(MsgBox::Answer::BackToEdit);
+    switchTo(3);
+    QCOMPARE(MsgBox::shown().size(), 1);
+    QCOMPARE(MsgBox::shown()[0].icon, MsgBox::Icon::Warning);
+    QVERIFY(MsgBox::shown()[0].text.startsWith("“人员”的内容超过 50 个字符，未保存。"));
+    QCOMPARE(MsgBox::shown()[0].buttons, QStringList({"返回修改", "放弃修改"}));
+    QCOMPARE(f.periods()->currentIndex(), 0);
+    QCOMPARE(DM->ADOQ->state(), Dataset::State::Edit);
+    QCOMPARE(DM->ADOQ->asText("teller"), QString(60, 'x'));
+
+    MsgBox::queueAnswer(MsgBox::Answer::Discard);
+    switchTo(3);
+    QCOMPARE(f.periods()->currentIndex(), 3);
+    QCOMPARE(DM->ADOCon.scalar("select teller from expenses").toString(), QString("张三"));
+    QCOMPARE(DM->ADOQ->recordCount(), 1); // day 3 opened
+}
+
+void TestEntryPage::exitSavesOrGoesBack() {
+    EntryFixture f([](Connection& c) { EntryFixture::add(c, "expenses", QDate(2024, 4, 3), 10); });
+    DataGrid* g = f.grid("DBGridEh1");
+    DM->ADOQ->first();
+    DM->ADOQ->setText("teller", QString(60, 'x'));
+    MsgBox::queueAnswer(MsgBox::Answer::Yes);
+    MsgBox::queueAnswer(MsgBox::Answer::BackToEdit);
+    QVERIFY(!Form1->close());
+    QVERIFY(Form1->isVisible() && DM->ADOCon.isOpen());
+    QCOMPARE(DM->ADOQ->state(), Dataset::State::Edit);
+
+    DM->ADOQ->setText("teller", "李四");
+    f.typeInto(g, 0, 7, "25");
+    MsgBox::queueAnswer(MsgBox::Answer::Yes);
+    QVERIFY(Form1->close());
+    QVERIFY(!DM->ADOCon.isOpen());
+    Connection check;
+    check.open(f.path(), TDM::DatabasePassword);
+    QCOMPARE(check.scalar("select teller from expenses").toString(), QString("李四"));
+    QCOMPARE(check.scalar("select moneye from expenses").toDouble(), 25.0);
+}
+
+// A new row nobody changed is dropped, whatever moves away from it; a filled one is stored.
+void TestEntryPage::unchangedNewRowDropped_data() {
+    QTest::addColumn<QString>("how");
+    for (const char* how : {"增加", "row click", "tab switch", "focus loss", "修改 / 保存"})
+        QTest::newRow(how) << QString(how);
+}
+
+void TestEntryPage::unchangedNewRowDropped() {
+    QFETCH(QString, how);
+    EntryFixture f([](Connection& c) { EntryFixture::add(c, "expenses", QDate(2024, 4, 3), 10); });
+    DataGrid* g = f.grid("DBGridEh1");
+    f.click("SpeedButton1");
+    QCOMPARE(DM->ADOQ->state(), Dataset::State::Insert);
+    if (how == "增加") {
+        f.click("SpeedButton1");
+        QCOMPARE(DM->ADOQ->recordCount(), 2); // one new row, not two
+    } else if (how == "row click") {
+        QTest::mouseClick(g->viewport(), Qt::LeftButton, {},
+                          QPoint(g->columnViewportPosition(2) + 5, g->rowViewportPosition(0) + 5));
+        QCOMPARE(DM->ADOQ->currentRow(), 0);
+        QCOMPARE(DM->ADOQ->recordCount(), 1);
+    } else if (how == "tab switch") {
+        f.clickTab(f.periods(), 3);
+    } else if (how == "focus loss") {
+        QTRY_VERIFY(g->hasFocus());
+        f.subTabs()->tabBar()->setFocus();
+        QTRY_COMPARE(DM->ADOQ->recordCount(), 1);
+    } else {
+        MsgBox::queueAnswer(MsgBox::Answer::Ok);
+        f.click("SpeedButton3");
+        QCOMPARE(DM->ADOQ->recordCount(), 1);
+    }
+    QCOMPARE(f.count("expenses"), 1);
+
+    // Filled in, the new row is stored when the next one is added.
+    f.periods()->setCurrentIndex(0);
+    f.click("SpeedButton1");
+    f.typeInto(g, 1, 7, "5");
+    f.click("SpeedButton1");
+    QCOMPARE(f.count("expenses"), 2);
+    QCOMPARE(DM->ADOQ->recordCount(), 3);
+}
+
+// Three rows selected, the third cannot be deleted: none is, and the grid still shows all of them.
+void TestEntryPage::deleteIsAllOrNothing() {
+    EntryFixture f([](Connection& c) {
+        for (int d = 1; d <= 5; ++d)
+            EntryFixture::add(c, "expenses", QDate(2024, 4, d), d);
+        c.execNative("create trigger keep3 before delete on expenses when old.moneye = 3 "
+                     "begin select raise(abort, '这条记录不能删除'); end");
+    });
+    DataGrid* g = f.grid("DBGridEh1");
+    const auto rowPoint = [g](int row) {
+        return QPoint(g->columnViewportPosition(2) + 5, g->rowViewportPosition(row) + 5);
+    };
+    QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, rowPoint(0));
+    QTest::mouseClick(g->viewport(), Qt::LeftButton, Qt::ControlModifier, rowPoint(1));
+    QTest::mouseClick(g->viewport(), Qt::LeftButton, Qt::ControlModifier, rowPoint(2));
+    QCOMPARE(g->selectedRows(), QList<int>({0, 1, 2}));
+    MsgBox::queueAnswer(MsgBox::Answer::Yes);
+    MsgBox::queueAnswer(MsgBox::Answer::Ok);
+    f.click("SpeedButton2");
+    QCOMPARE(MsgBox::shown().last().icon, MsgBox::Icon::Critical);
+    QVERIFY(MsgBox::shown().last().text.contains("这条记录不能删除"));
+    QCOMPARE(f.count("expenses"), 5);
+    QCOMPARE(g->model()->rowCount(), 5);
+    QCOMPARE(g->footerText(7), QString("￥15.00 "));
+}
+
+// Esc gives up a new row: the footer no longer counts its amount.
+void TestEntryPage::escCancelLeavesFooter() {
+    EntryFixture f([](Connection& c) { EntryFixture::add(c, "expenses", QDate(2024, 4, 3), 10); });
+    DataGrid* g = f.grid("DBGridEh1");
+    f.click("SpeedButton1");
+    f.typeInto(g, 1, 7, "50");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(g->footerText(7), QString("￥60.00 "));
+    QVERIFY(g->isEditing()); // Tab opened the note's editor: the first Esc closes it, the second gives up the row
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QVERIFY(!g->isEditing());
+    QTest::keyClick(g, Qt::Key_Escape);
+    QCOMPARE(DM->ADOQ->recordCount(), 1);
+    QCOMPARE(g->footerText(7), QString("￥10.00 "));
+    QCOMPARE(f.count("expenses"), 1);
+}
+
+// May has 31 days: tab "31" dates a new record the 31st, bar 32 shows day 31, and "自定义月份" ends with
+// the last day of the picked month.
+void TestEntryPage::thirtyOneDayMonth() {
+    Periods::setTodayForTesting([] { return QDate(2024, 5, 31); });
+    EntryFixture f([](Connection& c) {
+        EntryFixture::add(c, "expenses", QDate(2024, 5, 31), 30);
+        EntryFixture::add(c, "expenses", QDate(2024, 5, 1), 10);
+        EntryFixture::add(c, "expenses", QDate(2024, 4, 30), 7);
+    });
+    QCOMPARE(f.bar(32)->position(), 75.0);
+    QCOMPARE(f.bar(32)->toolTip(), QString("75%"));
+    QCOMPARE(f.bar(2)->position(), 25.0);
+
+    f.periods()->setCurrentIndex(31);
+    QCOMPARE(DM->ADOQ->recordCount(), 1);
+    f.click("SpeedButton1");
+    QCOMPARE(DM->ADOQ->asText("datee"), QString("2024-5-31"));
+    DM->ADOQ->cancel();
+
+    // The picker starts on 30 April; April's records end on the 30th and May's 1st stays out.
+    f.periods()->setCurrentIndex(32);
+    QCOMPARE(f.find<QDateEdit>("DateTimePicker3")->date(), QDate(2024, 4, 30));
+    QCOMPARE(DM->ADOQ->recordCount(), 1);
+    QCOMPARE(DM->ADOQ->asText("datee"), QString("2024-4-30"));
+}
+
+// The grid's text editor counts characters as the file does: "a" and 30 emoji fit in the 50 of a person.
+void TestEntryPage::textLimitCountsCharacters() {
+    EntryFixture f([](Connection& c) { EntryFixture::add(c, "expenses", QDate(2024, 4, 3), 10); });
+    DataGrid* g = f.grid("DBGridEh1");
+    g->clearPickList(3); // a free text editor on the person column
+    QString text = "a";
+    for (int i = 0; i < 30; ++i)
+        text += QString::fromUcs4(U"\U0001F600");
+    const auto pasteInto = [&](const QString& pasted) {
+        f.typeInto(g, 0, 3, {});
+        auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        editor->selectAll();
+        editor->insert(pasted);
+        return editor->text();
+    };
+    QCOMPARE(pasteInto(text), text);
+    MsgBox::queueAnswer(MsgBox::Answer::Ok);
+    f.click("SpeedButton3");
+    QCOMPARE(DM->ADOCon.scalar("select teller from expenses").toString(), text);
+
+    // Past 50 characters the text is cut at a whole character.
+    const QString cut = pasteInto(text + text);
+    QCOMPARE(Format::characters(cut), qsizetype(50));
+    QVERIFY(cut.startsWith(text) && !cut.back().isHighSurrogate());
+}
+
+// A bar refresh that fails after a save shows its own error; the save stays a success.
+void TestEntryPage::barRefreshErrorLeavesSave() {
+    EntryFixture f([](Connection& c) { EntryFixture::add(c, "expenses", QDate(2024, 4, 3), 10); });
+    DM->ADOQpercent->setSql("select sum(moneye) as datesum from no_such_table where datee between :bd and :ed");
+    DM->ADOQ->first();
+    DM->ADOQ->setValue("moneye", 20.0);
+    MsgBox::clearShown();
+    MsgBox::queueAnswer(MsgBox::Answer::Ok);
+    MsgBox::queueAnswer(MsgBox::Answer::Ok);
+    f.click("SpeedButton3");
+    QCOMPARE(MsgBox::shown().size(), 2);
+    QCOMPARE(MsgBox::shown()[0].icon, MsgBox::Icon::Critical);
+    QCOMPARE(MsgBox::shown()[1].text, QString("[ 支出录入 ] 数据修改或保存成功！"));
+    QCOMPARE(f.stored("expenses"), 20.0);
+}
+
+void TestEntryPage::accessibleNames() {
+    EntryFixture f([](Connection& c) { EntryFixture::add(c, "expenses", QDate(2024, 4, 3), 10); });
+    QAccessibleInterface* bar = QAccessible::queryAccessibleInterface(f.bar(4));
+    QVERIFY(bar);
+    QCOMPARE(bar->text(QAccessible::Name), QString("3日"));
+    QCOMPARE(bar->valueInterface()->currentValue().toDouble(), 100.0);
+    QCOMPARE(bar->text(QAccessible::Value), QString("100%"));
+    QCOMPARE(QAccessible::queryAccessibleInterface(f.find("DateTimePicker3"))->text(QAccessible::Name),
+             QString("月份"));
+    for (const char* name : {"SpeedButton1", "SpeedButton3", "DBGridEh1", "Panel2"})
+        QVERIFY2(!QAccessible::queryAccessibleInterface(f.find(name))->text(QAccessible::Name).isEmpty(), name);
+}
+
+// The footer sum of the calculated moneyy over 10,000 records, most of them not read yet, equals the
+// engine's sum, before and after an edit.
+void TestEntryPage::calculatedFooterOverManyRows() {
+    EntryFixture f([](Connection& c) {
+        Transaction all(c);
+        for (int i = 0; i < 10000; ++i)
+            EntryFixture::add(c, i % 3 ? "expenses" : "sincome", QDate(2024, 1 + (i / 3) % 12, 1 + i % 28), 1 + i % 7);
+        all.commit();
+    });
+    const auto engineSum = [] {
+        return DM->ADOCon.scalar("select total(moneye) from sincome").toDouble() -
+               DM->ADOCon.scalar("select total(moneye) from expenses").toDouble();
+    };
+    DataGrid grid;
+    grid.resize(600, 300);
+    Dataset* detail = DM->ADOQscinome;
+    detail->open();
+    QList<GridColumn> columns = DataGrid::defaultColumns(*detail);
+    grid.setColumns(columns);
+    grid.setDataset(detail);
+    const int moneyy = grid.columnOfField("moneyy");
+    columns[moneyy].footerSum = true;
+    grid.setColumns(columns);
+    grid.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&grid));
+    QVERIFY(detail->canFetchMore()); // not every row is read
+    QCOMPARE(grid.footerText(moneyy), Format::money(engineSum()));
+
+    DM->ADOQ->first();
+    DM->ADOQ->setValue("moneye", 1000.0);
+    MsgBox::queueAnswer(MsgBox::Answer::Ok);
+    f.click("SpeedButton3");
+    detail->close();
+    detail->open();
+    QCOMPARE(grid.footerText(moneyy), Format::money(engineSum()));
 }
 
 QTEST_MAIN(TestEntryPage)

@@ -44,7 +44,6 @@ void TestMainWindow::objectsCreated() {
     QCOMPARE(HintTime::current(), 10000);
 
     auto* pages = db.find<QTabWidget>("cxPageControl1");
-    QVERIFY(pages->tabBar()->isVisible() || !Form1->isVisible());
     QStringList tabs;
     for (int i = 0; i < pages->count(); ++i)
         tabs << pages->tabText(i) + "/" + pages->widget(i)->objectName();
@@ -58,6 +57,7 @@ void TestMainWindow::objectsCreated() {
     QTRY_VERIFY(Form1->isVisible());
     QVERIFY(!Form5->isVisible());
     QVERIFY(Form1->isMaximized());
+    QVERIFY(pages->tabBar()->isVisible()); // the page tabs show too
 }
 
 void TestMainWindow::navigationBar_data() {
@@ -123,13 +123,13 @@ void TestMainWindow::exitQuestion() {
     QVERIFY(DM->ADOCon.isOpen());
 
     MsgBox::queueAnswer(MsgBox::Answer::Yes);
-    QVERIFY(!Form1->close() || true);
+    QVERIFY(Form1->close());
     QVERIFY(!Form1->isVisible());
     QVERIFY(!DM->ADOCon.isOpen());
 }
 
 void TestMainWindow::failedStartShowsOneMessage() {
-    MsgBox::setTestMode(true);
+    installMsgBoxTestHook();
     MsgBox::resetTest();
     MsgBox::queueAnswer(MsgBox::Answer::Ok);
     GuiTestDb db(false); // no kv.dat

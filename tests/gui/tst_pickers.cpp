@@ -52,17 +52,22 @@ void seed() {
 
 // Distinct marks in all six shared strings, so that any string a picker writes shows.
 void markStrings() {
-    SelectedExpenseCategoryCode = "e-code";
-    ChosenExpenseItem = "e-item";
-    ChosenExpenseCategory = "e-cat";
-    SelectedIncomeCategoryCode = "i-code";
-    ChosenIncomeItem = "i-item";
-    ChosenIncomeCategory = "i-cat";
+    DM->SelectedExpenseCategoryCode = "e-code";
+    DM->ChosenExpenseItem = "e-item";
+    DM->ChosenExpenseCategory = "e-cat";
+    DM->SelectedIncomeCategoryCode = "i-code";
+    DM->ChosenIncomeItem = "i-item";
+    DM->ChosenIncomeCategory = "i-cat";
 }
 
+// The program's objects over a fresh file, with the six shared strings marked.
+struct PickerDb : GuiTestDb {
+    explicit PickerDb(bool createFile = true) : GuiTestDb(createFile) { markStrings(); }
+};
+
 QStringList strings() {
-    return {SelectedExpenseCategoryCode, ChosenExpenseItem, ChosenExpenseCategory,
-            SelectedIncomeCategoryCode,  ChosenIncomeItem,  ChosenIncomeCategory};
+    return {DM->SelectedExpenseCategoryCode, DM->ChosenExpenseItem, DM->ChosenExpenseCategory,
+            DM->SelectedIncomeCategoryCode,  DM->ChosenIncomeItem,  DM->ChosenIncomeCategory};
 }
 
 QPoint cellCentre(DataGrid* grid, int row, const char* field) {
@@ -120,10 +125,11 @@ private slots:
     void gridsAreReadOnly();
     void loadErrorLeavesListClosed();
     void closedDatabaseChoosesNothing();
+    void arrowKeysKeepItemWithItsCategory();
 };
 
 void TestPickers::init() {
-    markStrings();
+    installMsgBoxTestHook();
 }
 
 void TestPickers::layoutAndGrids_data() {
@@ -140,7 +146,7 @@ void TestPickers::layoutAndGrids() {
     QFETCH(bool, income);
     QFETCH(QString, name);
     QFETCH(QString, caption);
-    GuiTestDb db;
+    PickerDb db;
     ItemPicker* p = picker(income);
     QCOMPARE(p->objectName(), name);
     QCOMPARE(p->windowTitle(), caption);
@@ -193,7 +199,7 @@ void TestPickers::okWithoutCategoryDoesNothing_data() {
 void TestPickers::okWithoutCategoryDoesNothing() {
     QFETCH(bool, income);
     QFETCH(int, how);
-    GuiTestDb db;
+    PickerDb db;
     seed();
     ItemPicker* p = picker(income);
     QVERIFY(!items(income)->isOpen()); // only a category click opens the item list
@@ -227,7 +233,7 @@ void TestPickers::categoryClickListsItsItems() {
     QFETCH(QString, code);
     QFETCH(QStringList, itemNames);
     QFETCH(QStringList, itemCodes);
-    GuiTestDb db;
+    PickerDb db;
     seed();
     ItemPicker* p = picker(income);
     p->open();
@@ -242,15 +248,16 @@ void TestPickers::categoryClickListsItsItems() {
     QVERIFY(items(income)->isOpen());
     QCOMPARE(column(p->DBGridEh2, "xiangmu"), itemNames);
     QCOMPARE(column(p->DBGridEh2, "bianma"), itemCodes);
-    QCOMPARE(income ? SelectedIncomeCategoryCode : SelectedExpenseCategoryCode, code);
-    QCOMPARE(income ? SelectedExpenseCategoryCode : SelectedIncomeCategoryCode, QString(income ? "e-code" : "i-code"));
+    QCOMPARE(income ? DM->SelectedIncomeCategoryCode : DM->SelectedExpenseCategoryCode, code);
+    QCOMPARE(income ? DM->SelectedExpenseCategoryCode : DM->SelectedIncomeCategoryCode,
+             QString(income ? "e-code" : "i-code"));
     QVERIFY(!items(!income)->isOpen()); // the other picker's list stays as it was
     QVERIFY(p->isVisible());
 
     if (itemNames.isEmpty()) { // an empty list offers nothing to choose
         sayOk(p, Button, 0);
         QVERIFY(p->isVisible());
-        QCOMPARE(income ? ChosenIncomeItem : ChosenExpenseItem, QString(income ? "i-item" : "e-item"));
+        QCOMPARE(income ? DM->ChosenIncomeItem : DM->ChosenExpenseItem, QString(income ? "i-item" : "e-item"));
     }
 }
 
@@ -273,7 +280,7 @@ void TestPickers::choosingSetsStringsAndAccepts() {
     QFETCH(bool, income);
     QFETCH(int, how);
     QFETCH(QStringList, expected);
-    GuiTestDb db;
+    PickerDb db;
     seed();
     ItemPicker* p = picker(income);
     p->open();
@@ -294,7 +301,7 @@ void TestPickers::cancelKeepsStringsAndList_data() {
 
 void TestPickers::cancelKeepsStringsAndList() {
     QFETCH(bool, income);
-    GuiTestDb db;
+    PickerDb db;
     seed();
     ItemPicker* p = picker(income);
     p->open();
@@ -316,11 +323,11 @@ void TestPickers::cancelKeepsStringsAndList() {
     QCOMPARE(p->DBGridEh2->model()->rowCount(), 2);
     QTest::mouseClick(p->BitBtn2, Qt::LeftButton);
     QCOMPARE(p->result(), int(QDialog::Accepted));
-    QCOMPARE(income ? ChosenIncomeItem : ChosenExpenseItem, QString(income ? "奖金" : "午餐"));
+    QCOMPARE(income ? DM->ChosenIncomeItem : DM->ChosenExpenseItem, QString(income ? "奖金" : "午餐"));
 }
 
 void TestPickers::gridsAreReadOnly() {
-    GuiTestDb db;
+    PickerDb db;
     seed();
     ItemPicker* p = Form2;
     p->open();
@@ -342,7 +349,7 @@ void TestPickers::gridsAreReadOnly() {
 }
 
 void TestPickers::loadErrorLeavesListClosed() {
-    GuiTestDb db;
+    PickerDb db;
     seed();
     DM->ADOCon.exec("drop table xiangmu");
     ItemPicker* p = Form2;
@@ -355,15 +362,14 @@ void TestPickers::loadErrorLeavesListClosed() {
     QVERIFY(!DM->ADOQuery->isOpen());
     QTest::mouseClick(p->BitBtn2, Qt::LeftButton);
     QVERIFY(p->isVisible());
-    QCOMPARE(ChosenExpenseItem, QString("e-item"));
-    QCOMPARE(ChosenExpenseCategory, QString("e-cat"));
+    QCOMPARE(DM->ChosenExpenseItem, QString("e-item"));
+    QCOMPARE(DM->ChosenExpenseCategory, QString("e-cat"));
 }
 
 void TestPickers::closedDatabaseChoosesNothing() {
-    MsgBox::setTestMode(true);
     MsgBox::resetTest();
     MsgBox::queueAnswer(MsgBox::Answer::Ok); // the start-up failure message
-    GuiTestDb db(false);
+    PickerDb db(false);
     QVERIFY(!DM->ADOCon.isOpen());
     for (ItemPicker* p : {static_cast<ItemPicker*>(Form2), static_cast<ItemPicker*>(Form9)}) {
         p->open();
@@ -375,6 +381,26 @@ void TestPickers::closedDatabaseChoosesNothing() {
     }
     QCOMPARE(MsgBox::shown().size(), 1);
     QCOMPARE(strings(), QStringList({"e-code", "e-item", "e-cat", "i-code", "i-item", "i-cat"}));
+}
+
+// Moving through the categories with the arrow keys lists the reached category's items, so OK never pairs an
+// item with another category.
+void TestPickers::arrowKeysKeepItemWithItsCategory() {
+    PickerDb db;
+    seed();
+    ItemPicker* p = Form2;
+    p->open();
+    QVERIFY(QTest::qWaitForWindowExposed(p));
+    QApplication::setActiveWindow(p);
+    clickRow(p->DBGridEh1, 0, "leibie"); // 餐饮: 早餐, 午餐
+    QTRY_VERIFY(p->DBGridEh1->hasFocus());
+    QTest::keyClick(p->DBGridEh1, Qt::Key_Down); // 交通: 公交
+    QCOMPARE(column(p->DBGridEh2, "xiangmu"), QStringList({"公交"}));
+    QCOMPARE(DM->SelectedExpenseCategoryCode, QString("02"));
+    QTest::mouseClick(p->BitBtn2, Qt::LeftButton);
+    QCOMPARE(p->result(), int(QDialog::Accepted));
+    QCOMPARE(DM->ChosenExpenseItem, QString("公交"));
+    QCOMPARE(DM->ChosenExpenseCategory, QString("交通"));
 }
 
 QTEST_MAIN(TestPickers)

@@ -4,7 +4,7 @@
 #include "Dataset.h"
 #include "DrawRecordNumber.h"
 #include "GridFooter.h"
-#include "MsgBox.h"
+#include "MsgBoxTestHook.h"
 #include "Schema.h"
 #include "TDM.h"
 
@@ -79,6 +79,8 @@ private slots:
     void largeResultShowsFirstRowsAtOnce();
     void calculator_data();
     void calculator();
+    void testHookReportsUnexpectedBoxes();
+    void commitEditorStoresOrKeeps();
 
 private:
     void addExpense(const QString& date, double money, const QString& note, const QString& method = {});
@@ -97,7 +99,7 @@ private:
 };
 
 void TestDataGrid::initTestCase() {
-    MsgBox::setTestMode(true);
+    installMsgBoxTestHook();
 }
 
 void TestDataGrid::init() {
@@ -572,6 +574,55 @@ void TestDataGrid::calculator() {
         edit.pressKey(k);
     QCOMPARE(edit.text(), result);
     QVERIFY(!edit.calculatorVisible());
+}
+
+// A box nobody queued an answer for, an answer the box has no button for and a file dialog without a
+// queued name are failures of the running test, answered safely so that the test goes on.
+void TestDataGrid::testHookReportsUnexpectedBoxes() {
+    QStringList failures;
+    MsgBox::setTestMode(true, [&](const QString& what) { failures << what; });
+    const bool yes = MsgBox::question(nullptr, QStringLiteral("删除吗？"));
+    MsgBox::queueAnswer(MsgBox::Answer::Yes);
+    MsgBox::information(nullptr, QStringLiteral("提示"));
+    MsgBox::queueAnswer(MsgBox::Answer::Ok); // must stay queued: a file dialog never takes a box's answer
+    const QString name = FileDialog::getSaveFileName(nullptr, QStringLiteral("导出"), {}, {});
+    const int left = MsgBox::pendingAnswers();
+    MsgBox::information(nullptr, QStringLiteral("用掉")); // takes the Ok left in the queue
+    MsgBox::queueAnswer(MsgBox::Answer::Discard);
+    const bool back = MsgBox::backToEdit(nullptr, QStringLiteral("未保存"));
+    installMsgBoxTestHook();
+    QVERIFY(!yes); // the safe answer
+    QVERIFY(name.isEmpty());
+    QCOMPARE(left, 1);
+    QVERIFY(!back);
+    QCOMPARE(failures.size(), 3);
+    QVERIFY(failures[0].contains("no queued answer"));
+    QVERIFY(failures[1].contains("Yes") && failures[1].contains("确定"));
+    QVERIFY(failures[2].contains("file dialog"));
+    QCOMPARE(MsgBox::shown()[3].buttons, QStringList({"返回修改", "放弃修改"}));
+    QCOMPARE(MsgBox::shown()[0].buttons, QStringList({"是", "否"}));
+}
+
+// commitEditor stores the open editor's text and closes it; refused text keeps it open, nothing stored.
+void TestDataGrid::commitEditorStoresOrKeeps() {
+    addExpense(QStringLiteral("2024-04-01"), 5, QStringLiteral("x"));
+    openGrid();
+    QVERIFY(grid->commitEditor()); // nothing open
+    const int money = grid->columnOfField(QStringLiteral("moneye"));
+    for (const char* text : {"1,234.50", "abc"}) {
+        grid->setFocus();
+        grid->setCurrentIndex(grid->model()->index(0, money));
+        grid->edit(grid->currentIndex());
+        auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        QVERIFY(editor);
+        editor->setText(QString::fromUtf8(text));
+        const bool good = QByteArray(text) != "abc";
+        if (!good)
+            MsgBox::queueAnswer(MsgBox::Answer::Ok);
+        QCOMPARE(grid->commitEditor(), good);
+        QCOMPARE(grid->isEditing(), !good);
+        QCOMPARE(ds->asFloat(QStringLiteral("moneye")), 1234.5);
+    }
 }
 
 QTEST_MAIN(TestDataGrid)

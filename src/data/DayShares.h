@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QDate>
+#include <QString>
+
+class TDM;
+
+// The daily totals bars: each day's share of the current month's total, for expenses or for incomes.
+namespace DayShares {
+
+// What one day bar shows.
+struct Share {
+    double position = 0; // the share rounded to a whole percent, halves to even
+    QString hint;        // the share rounded to hundredths, shortest form, with "%" ("33.33%", "12.5%")
+    bool showText = false;
+};
+
+Share share(double daySum, double monthTotal);
+
+// The month's total of the month of today, and one day's sum (null sums read as 0). Expenses go through
+// ADOQcommon and ADOQpercent, incomes through ADOQcommon alone; ADOQcommon is closed again.
+double monthTotal(TDM& dm, bool expenses, const QDate& today);
+double daySum(TDM& dm, bool expenses, const QDate& day);
+
+} // namespace DayShares
