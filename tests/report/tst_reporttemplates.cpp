@@ -3,6 +3,7 @@
 // With ZORVANE_KEEP_REPORTS=<dir> the PDFs are also written there, to be looked at.
 #include "../data/TestDb.h"
 #include "Balance.h"
+#include "BuiltInLayout.h"
 #include "Dataset.h"
 #include "Format.h"
 #include "Report.h"
@@ -141,6 +142,7 @@ private slots:
     void emptyPeriodSaysSo_data();
     void emptyPeriodSaysSo();
     void summaryOfAMonth();
+    void builtInLayoutIsAnA3CrossTab();
 
 private:
     std::unique_ptr<TestDb> m_db;
@@ -273,6 +275,24 @@ void TestReportTemplates::summaryOfAMonth() {
     const QString pdf = renderPdf(report, "inout", m_tmp);
     for (const QString& expected : {QString("收支汇总"), QString("全月合计"), QString("人员合计"), balance})
         QVERIFY2(pdf.contains(QString(expected).remove(' ')), qPrintable(expected));
+}
+
+void TestReportTemplates::builtInLayoutIsAnA3CrossTab() {
+    Report report;
+    QVERIFY2(report.loadFromXml(BuiltInLayout::monthReport(), "内置报表"), qPrintable(report.errorText()));
+    QCOMPARE(report.layout().page.paper, QSizeF(297, 420));
+    QCOMPARE(report.layout().page.left, 10.0);
+    ReportObject* memo = report.findObject("MEMO3");
+    QVERIFY(memo);
+    memo->text = "( 2024年5月 )";
+    MemorySource data = smallMonth();
+    report.setSource(&data);
+    QVERIFY2(report.prepare(), qPrintable(report.errorText()));
+    QCOMPARE(report.pageCount(), 1);
+    const PreparedPage& page = report.pages().first();
+    for (const char* text : {"收入项目统计报表", "( 2024年5月 )", "收入日期", "收入人, 收入项目", "小计", "合计",
+                             "2024-5-1", "张三", "早餐", "￥57.50", "1/1"})
+        QVERIFY2(page.findText(QString::fromUtf8(text)), text);
 }
 
 QTEST_MAIN(TestReportTemplates)
