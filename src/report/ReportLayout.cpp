@@ -184,7 +184,7 @@ void ReportLayout::finishPage() {
 }
 
 void ReportLayout::place(const Band& band, const Scope& scope, double keepWith) {
-    if (!band.present)
+    if (!band.present || (!band.printWhenEmpty && m_table.size() == 0))
         return;
     if (!fits(band.height + keepWith) && pageHasBody()) {
         finishPage();

@@ -90,6 +90,7 @@ struct ReportObject {
 
 struct Band {
     bool present = false;
+    bool printWhenEmpty = true; // false: left out when the report has no records (totals of nothing)
     double height = 0;
     QList<ReportObject> objects;
 };

@@ -1,12 +1,16 @@
 #include "ReportRenderer.h"
 
+#include <algorithm>
+
 #include <QBarCategoryAxis>
 #include <QBarSeries>
 #include <QBarSet>
 #include <QChart>
 #include <QFile>
 #include <QFileInfo>
+#include <QFontMetricsF>
 #include <QGraphicsScene>
+#include <QHorizontalBarSeries>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPieSeries>
@@ -19,7 +23,8 @@ namespace ReportRenderer {
 namespace {
 
 constexpr double MmPerInch = 25.4;
-constexpr double ChartDpi = 96; // the chart is laid out at screen resolution, then scaled onto the page
+constexpr double ChartDpi = 96;      // the chart is laid out at screen resolution, then scaled onto the page
+constexpr double MinTextScale = 0.6; // a text never shrinks below this share of its size to fit its box
 
 QFont fontFor(const TextStyle& s) {
     QFont f(s.family);
@@ -50,9 +55,10 @@ void paintText(QPainter& p, const PreparedItem& item, const QRectF& r, double dp
     if (item.style.fill.isValid())
         p.fillRect(r, item.style.fill);
     if (!item.text.isEmpty()) {
-        p.setFont(fontFor(item.style));
-        p.setPen(item.style.color);
         const double pad = 0.6 * dpmm;
+        p.setFont(item.style.wordWrap ? fontFor(item.style)
+                                      : fittedFont(item.style, item.text, r.width() - 2 * pad, p.device()));
+        p.setPen(item.style.color);
         int flags = int(item.style.align);
         flags |= item.style.wordWrap ? Qt::TextWordWrap : Qt::TextSingleLine;
         p.save();
@@ -61,6 +67,15 @@ void paintText(QPainter& p, const PreparedItem& item, const QRectF& r, double dp
         p.restore();
     }
     paintFrame(p, r, item.style.frame, dpmm);
+}
+
+// Qualitative colours, so neighbouring slices and bars stay apart in print.
+const QList<QColor>& chartColors() {
+    static const QList<QColor> colors{QColor(0x44, 0x72, 0xC4), QColor(0xED, 0x7D, 0x31), QColor(0x70, 0xAD, 0x47),
+                                      QColor(0xFF, 0xC0, 0x00), QColor(0x5B, 0x9B, 0xD5), QColor(0xA5, 0xA5, 0xA5),
+                                      QColor(0x9E, 0x48, 0x0E), QColor(0x26, 0x44, 0x78), QColor(0x63, 0x63, 0x63),
+                                      QColor(0x99, 0x73, 0x00), QColor(0x43, 0x68, 0x2B), QColor(0xC0, 0x50, 0x4D)};
+    return colors;
 }
 
 // Chart fonts are given in pixels of the chart's own resolution, so scaling the chart onto a printer or
@@ -91,27 +106,49 @@ void paintChart(QPainter& p, const PreparedItem& item, const QRectF& target) {
                 series->append(QStringLiteral("%1 %2%").arg(d.labels[i]).arg(share, 0, 'f', 1), qMax(0.0, d.values[i]));
             // The legend carries name and share: labels beside small slices would be cut short.
             slice->setLabelVisible(false);
+            slice->setColor(chartColors()[i % chartColors().size()]);
+            slice->setBorderColor(Qt::white);
         }
         series->setPieSize(0.8);
         chart->addSeries(series);
         chart->legend()->setAlignment(Qt::AlignRight);
+        // The legend takes the width its longest entry needs, so no name or share is cut short.
+        const QFontMetricsF fm(chart->legend()->font());
+        double widest = 0;
+        for (const QPieSlice* slice : series->slices())
+            widest = qMax(widest, fm.horizontalAdvance(slice->label()));
+        chart->legend()->setMinimumWidth(widest + 3 * fm.height());
     } else {
+        // Many names side by side would run into one another under narrow bars: lay the bars across
+        // instead, names down the left in reading order.
+        const bool across = d.labels.size() > 6;
+        QStringList labels = d.labels;
+        QList<double> values = d.values;
+        if (across) {
+            std::reverse(labels.begin(), labels.end());
+            std::reverse(values.begin(), values.end());
+        }
         auto* set = new QBarSet(d.title);
-        for (double v : d.values)
+        set->setColor(chartColors().first());
+        set->setBorderColor(chartColors().first());
+        for (double v : values)
             set->append(v);
-        auto* series = new QBarSeries;
+        QAbstractBarSeries* series = across ? static_cast<QAbstractBarSeries*>(new QHorizontalBarSeries)
+                                            : static_cast<QAbstractBarSeries*>(new QBarSeries);
         series->append(set);
         chart->addSeries(series);
-        auto* x = new QBarCategoryAxis;
-        x->append(d.labels);
-        x->setLabelsFont(chartFont(item.style, item.style.size));
-        auto* y = new QValueAxis;
-        y->setLabelsFont(chartFont(item.style, item.style.size));
-        y->setLabelFormat(QStringLiteral("%.0f"));
-        chart->addAxis(x, Qt::AlignBottom);
-        chart->addAxis(y, Qt::AlignLeft);
-        series->attachAxis(x);
-        series->attachAxis(y);
+        auto* names = new QBarCategoryAxis;
+        names->append(labels);
+        names->setLabelsFont(chartFont(item.style, item.style.size));
+        names->setTruncateLabels(false); // a name is never cut to "..."
+        auto* amounts = new QValueAxis;
+        amounts->setLabelsFont(chartFont(item.style, item.style.size));
+        amounts->setLabelFormat(QStringLiteral("%.0f"));
+        chart->addAxis(names, across ? Qt::AlignLeft : Qt::AlignBottom);
+        chart->addAxis(amounts, across ? Qt::AlignBottom : Qt::AlignLeft);
+        series->attachAxis(names);
+        series->attachAxis(amounts);
+        amounts->applyNiceNumbers(); // round steps (0, 2000, 4000 ...) rather than fractions of the largest bar
         chart->legend()->setVisible(false);
     }
     const QSizeF size(item.rect.width() / MmPerInch * ChartDpi, item.rect.height() / MmPerInch * ChartDpi);
@@ -123,6 +160,17 @@ void paintChart(QPainter& p, const PreparedItem& item, const QRectF& target) {
 }
 
 } // namespace
+
+QFont fittedFont(const TextStyle& style, const QString& text, double width, QPaintDevice* device) {
+    QFont f = fontFor(style);
+    const double needed = QFontMetricsF(f, device).horizontalAdvance(text);
+    if (needed > width && width > 0) {
+        // A little under the exact ratio: advances do not scale quite linearly with the size.
+        const double size = style.size * qMax(MinTextScale, width / needed * 0.97);
+        f.setPointSizeF(size);
+    }
+    return f;
+}
 
 QPageLayout pageLayout(const PageSetup& setup) {
     QSizeF size = setup.paper;

@@ -4,6 +4,8 @@
 
 #include <QPageLayout>
 
+class QFont;
+class QPaintDevice;
 class QPainter;
 class QPagedPaintDevice;
 class QPrinter;
@@ -13,6 +15,10 @@ namespace ReportRenderer {
 
 // The paper of a page with no margins: items are placed from the paper's corner.
 QPageLayout pageLayout(const PageSetup& setup);
+
+// The font of a one-line text, made smaller (to a limit) when the text is wider than the width (device
+// pixels) it has: an amount cut at its left edge would read as another amount.
+QFont fittedFont(const TextStyle& style, const QString& text, double width, QPaintDevice* device);
 
 // Draws the page with the painter's origin at the paper's top left corner, scaled for its device.
 void paintPage(QPainter& painter, const PreparedPage& page);

@@ -153,6 +153,7 @@ private:
     void readBand(Band& band) {
         band.present = true;
         band.height = number("height", 0);
+        band.printWhenEmpty = flag("printWhenEmpty", true);
         while (m_xml.readNextStartElement())
             band.objects.append(readObject());
     }

@@ -7,7 +7,9 @@
 #include "ReportRenderer.h"
 
 #include <QComboBox>
+#include <QFontMetricsF>
 #include <QGraphicsView>
+#include <QImage>
 #include <QLabel>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
@@ -48,6 +50,7 @@ private slots:
     void saveAsPdfCancelledWritesNothing();
     void saveAsPdfToUnwritablePlaceTellsUser();
     void embeddedHasNoToolbarNorBorder();
+    void tooWideTextShrinksToItsBox();
 
 private:
     void prepare(int records);
@@ -220,6 +223,22 @@ void TestReportPreview::embeddedHasNoToolbarNorBorder() {
     QVERIFY(!preview.findChild<QToolButton*>("PreviewPdf"));
     QCOMPARE(preview.findChild<QGraphicsView*>()->frameShape(), QFrame::NoFrame);
     QCOMPARE(preview.view()->pageCount(), 1);
+}
+
+// An amount wider than its cell is drawn smaller, not cut at its edge; a text that fits keeps its size.
+void TestReportPreview::tooWideTextShrinksToItsBox() {
+    QImage device(10, 10, QImage::Format_RGB32);
+    TextStyle style;
+    style.size = 10;
+    const QString amount = "￥12,345.67";
+    const double natural =
+        QFontMetricsF(ReportRenderer::fittedFont(style, amount, 1e6, &device), &device).horizontalAdvance(amount);
+    QCOMPARE(ReportRenderer::fittedFont(style, amount, natural + 1, &device).pointSizeF(), 10.0);
+    const QFont fitted = ReportRenderer::fittedFont(style, amount, natural * 0.8, &device);
+    QVERIFY(fitted.pointSizeF() < 10);
+    QVERIFY(QFontMetricsF(fitted, &device).horizontalAdvance(amount) <= natural * 0.8);
+    // Far too narrow: it stops shrinking at a size that can still be read.
+    QCOMPARE(ReportRenderer::fittedFont(style, amount, natural * 0.1, &device).pointSizeF(), 6.0);
 }
 
 QTEST_MAIN(TestReportPreview)
