@@ -138,6 +138,11 @@ Dict items(Codes::Kind kind) {
     return kind == Codes::Kind::Expense ? Dict::ExpenseItems : Dict::IncomeItems;
 }
 
+QList<Dict> fillOrder() {
+    return {Dict::ExpenseMethods, Dict::ExpenseNotes, Dict::People,          Dict::ExpenseCategories,
+            Dict::IncomeMethods,  Dict::IncomeNotes,  Dict::IncomeCategories};
+}
+
 QString clean(const QString& typed) {
     return typed.trimmed();
 }

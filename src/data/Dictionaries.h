@@ -34,6 +34,9 @@ bool isCategory(Dict d);
 bool isItem(Dict d);
 Dict categories(Codes::Kind kind);
 Dict items(Codes::Kind kind);
+// The dictionaries the quick-entry window fills each time it is shown, in the order it fills them (the item
+// lists are not among them: they follow the chosen category).
+QList<Dict> fillOrder();
 
 // ---- Matching typed text against entries (the window's "new" marker) ----
 
