@@ -51,10 +51,16 @@ QString nextItemCode(Connection& con, Kind kind, const QString& categoryCode) {
 }
 
 QString categoryCodeOf(Connection& con, Kind kind, const QString& categoryName) {
-    return con
-        .scalar(QStringLiteral("select bianma from %1 where leibie = %2")
-                    .arg(categoryTable(kind), JetDialect::quoted(categoryName)))
-        .toString();
+    return findCategoryCode(con, kind, categoryName).value_or(QString());
+}
+
+std::optional<QString> findCategoryCode(Connection& con, Kind kind, const QString& categoryName) {
+    Statement st = con.prepare(
+        QStringLiteral("select top 1 bianma from %1 where leibie = :name order by id").arg(categoryTable(kind)));
+    st.bind(QStringLiteral("name"), categoryName);
+    if (!st.step())
+        return std::nullopt;
+    return st.text(0);
 }
 
 QString fullItemCode(const QString& fbianma, const QString& zbianma) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <optional>
 
 class Connection;
 
@@ -18,8 +19,10 @@ QString lastCategoryCode(Connection& con, Kind kind);
 QString lastItemCode(Connection& con, Kind kind, const QString& categoryCode);
 QString nextCategoryCode(Connection& con, Kind kind);
 QString nextItemCode(Connection& con, Kind kind, const QString& categoryCode);
-// The code of the category with this name, or "" when there is no such category.
+// The code of the category with this name (the first added when several share it), or "" when there is none.
 QString categoryCodeOf(Connection& con, Kind kind, const QString& categoryName);
+// The same, telling "no such category" (nullopt) apart from a category whose code is empty.
+std::optional<QString> findCategoryCode(Connection& con, Kind kind, const QString& categoryName);
 // The full item code: the category's code followed by the item's own.
 QString fullItemCode(const QString& fbianma, const QString& zbianma);
 
