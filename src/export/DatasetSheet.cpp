@@ -1,0 +1,48 @@
+#include "DatasetSheet.h"
+
+#include "Dataset.h"
+#include "DbError.h"
+#include "ExcelWriter.h"
+
+namespace {
+
+ExcelColumn::Kind kindOf(const Dataset& ds, int field) {
+    if (field < 0)
+        return ExcelColumn::Kind::RowNumber;
+    switch (ds.field(field).type) {
+    case FieldType::AutoInc:
+    case FieldType::Integer:
+        return ExcelColumn::Kind::Integer;
+    case FieldType::Float:
+        return ExcelColumn::Kind::Amount;
+    default:
+        return ExcelColumn::Kind::Text;
+    }
+}
+
+} // namespace
+
+ExcelSheet sheetFromDataset(Dataset& ds, const QList<DatasetColumn>& columns, const QVariantList& footer) {
+    ExcelSheet sheet;
+    std::vector<int> fields;
+    for (const DatasetColumn& col : columns) {
+        const int field = col.field.isEmpty() ? -1 : ds.fieldIndex(col.field);
+        if (!col.field.isEmpty() && field < 0)
+            throw DbError(QStringLiteral("数据集 %1 没有字段 %2。").arg(ds.name(), col.field));
+        fields.push_back(field);
+        sheet.columns.append({col.title, kindOf(ds, field)});
+    }
+    while (ds.canFetchMore() && ds.fetchedCount() <= ExcelWriter::MaxRecords)
+        ds.fetchMore(4096);
+    sheet.rowCount = ds.fetchedCount() + (ds.canFetchMore() ? 1 : 0);
+    sheet.footer = footer;
+    Dataset* source = &ds;
+    sheet.cell = [source, fields](qint64 row, int column) -> QVariant {
+        const int field = fields[size_t(column)];
+        const QVariant v = source->valueAt(int(row), field);
+        if (v.isNull() || source->field(field).type != FieldType::Date)
+            return v;
+        return source->textAt(int(row), field); // dates as the grid shows them
+    };
+    return sheet;
+}
