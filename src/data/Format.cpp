@@ -38,9 +38,10 @@ QString general(double value) {
 }
 
 double bankersRound(double value, int decimals) {
-    // Divide by the unit (1, 0.01, ...) and multiply back; nearbyint rounds halves to even.
+    // Divide by the unit (1, 0.01, ...); nearbyint rounds halves to even. Going back divides by the exact
+    // power of ten, since multiplying by the inexact unit gives 1234.5678000000001 for 1234.5678.
     const double unit = std::pow(10.0, -decimals);
-    return std::nearbyint(value / unit) * unit;
+    return std::nearbyint(value / unit) / std::pow(10.0, decimals);
 }
 
 QDate sentinelDate() {

@@ -30,10 +30,8 @@ constexpr qint64 ProgressStep = 256;
 constexpr qint64 RkMin = -(qint64(1) << 29);
 constexpr qint64 RkMax = (qint64(1) << 29) - 1;
 
-// Halves to even at four decimals. Dividing by 10000 (exact) rather than multiplying by 0.0001 (inexact)
-// gives the double nearest the rounded decimal, so 1234.5678 is not written as 1234.5678000000001.
 double roundedToFourPlaces(double value) {
-    return std::nearbyint(value * 10000.0) / 10000.0;
+    return Format::bankersRound(value, 4);
 }
 
 class Stream {
