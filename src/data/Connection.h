@@ -2,6 +2,8 @@
 
 #include "Statement.h"
 
+#include <QDate>
+#include <QDateTime>
 #include <QString>
 #include <QVariantMap>
 #include <functional>
@@ -18,8 +20,11 @@ public:
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
 
-    // Opens an existing file (or creates one when create is set), sets the key and proves it with a read.
+    // Opens an existing file (or creates one when create is set). Nothing in an existing file changes
+    // before the key is proven and the schema check passed; a file or folder that cannot be written is
+    // opened read-only and leaves nothing behind. A leftover write-ahead log is taken into the file.
     void open(const QString& path, const QString& key, bool create = false);
+    // Takes the write-ahead log into the file and closes, as a clean exit does.
     void close();
     bool isOpen() const { return m_db != nullptr; }
     QString path() const { return m_path; }
@@ -34,10 +39,21 @@ public:
     Statement prepareReadNative(const QString& sql);
 
     // Copies committed pages from the write-ahead log into the file, as far as open reads allow, so that
-    // a copy of the file alone holds every committed save.
+    // a copy of the file alone holds every committed save. Runs after every committed write.
     void checkpoint();
     // True when the file or its folder cannot be written: reads work, every write is refused.
     bool isReadOnly() const { return m_readOnly; }
+    static QString readOnlyMessage();
+    // Whether a path may be written; the file and its folder are asked before opening. Tests replace it
+    // to stand for a read-only medium (root writes through any permission bits).
+    std::function<bool(const QString& path)> writableProbe;
+
+    // Daily backups: before the first write of a day with no backup yet, a copy of the file goes into
+    // folder (empty: no backups). A failed backup never stops the write; it is reported to backupFailed.
+    void setBackupFolder(const QString& folder) { m_backupFolder = folder; }
+    const QString& backupFolder() const { return m_backupFolder; }
+    std::function<void(const QString& message)> backupFailed;
+    std::function<QDateTime()> clock; // the time backups are named after; the system clock when unset
     // First column of the first row, or a null QVariant when there is none.
     QVariant scalar(const QString& jetSql, const QVariantMap& params = {});
 
@@ -58,9 +74,20 @@ public:
     sqlite3* handle() const;
 
 private:
+    void checkFile(const QString& path) const;
+    bool writable(const QString& path) const;
+    void recover();
+    // Every write passes here first (refused when read-only; the day's backup) and afterWrite() after.
+    void beforeWrite();
+    void afterWrite();
+    void backupIfDue();
+
     sqlite3* m_db = nullptr;
     QString m_path;
+    QByteArray m_key;
     bool m_readOnly = false;
+    QString m_backupFolder;
+    QDate m_backupDay; // the day this run found or wrote a backup, or failed to
     std::map<void*, std::function<void()>> m_readers;
 };
 
