@@ -94,7 +94,9 @@ QString Connection::readOnlyMessage() {
     return QStringLiteral("数据库文件是只读的，只能查看，不能保存。");
 }
 
-bool Connection::writable(const QString& path) const {
+std::function<bool(const QString&)> Connection::writableProbe;
+
+bool Connection::writable(const QString& path) {
     if (writableProbe)
         return writableProbe(path);
     return ::access(QFile::encodeName(path).constData(), W_OK) == 0;

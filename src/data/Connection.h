@@ -45,8 +45,8 @@ public:
     bool isReadOnly() const { return m_readOnly; }
     static QString readOnlyMessage();
     // Whether a path may be written; the file and its folder are asked before opening. Tests replace it
-    // to stand for a read-only medium (root writes through any permission bits).
-    std::function<bool(const QString& path)> writableProbe;
+    // to stand for a read-only medium (root writes through any permission bits); unset, access() answers.
+    static std::function<bool(const QString& path)> writableProbe;
 
     // Daily backups: before the first write of a day with no backup yet, a copy of the file goes into
     // folder (empty: no backups). A failed backup never stops the write; it is reported to backupFailed.
@@ -75,7 +75,7 @@ public:
 
 private:
     void checkFile(const QString& path) const;
-    bool writable(const QString& path) const;
+    static bool writable(const QString& path);
     void recover();
     // Every write passes here first (refused when read-only; the day's backup) and afterWrite() after.
     void beforeWrite();

@@ -125,6 +125,8 @@ TDM::TDM(QObject* parent) : QObject(parent) {
 }
 
 TDM::~TDM() {
+    // The datasets go first: with no statement left open, closing removes the log at once.
+    qDeleteAll(findChildren<Dataset*>(Qt::FindDirectChildrenOnly));
     ADOCon.close();
 }
 

@@ -8,6 +8,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QtTest>
 #include <sqlcipher/sqlite3.h>
 #include <sys/stat.h>
@@ -192,9 +193,10 @@ void TestDataFile::readOnlyOpensWithoutTrace() {
     makeFile(path, 3);
     const QByteArray before = checksum(path);
     const QString locked = folder ? QFileInfo(path).absolutePath() : QFileInfo(path).absoluteFilePath();
-    TDM dm;
     // Root writes through any permission bits: the probe stands for the medium that refuses writes.
-    dm.ADOCon.writableProbe = [&](const QString& p) { return p != locked; };
+    Connection::writableProbe = [&](const QString& p) { return p != locked; };
+    auto restore = qScopeGuard([] { Connection::writableProbe = nullptr; });
+    TDM dm;
     QVERIFY2(dm.openDatabase(path, true), qPrintable(dm.lastError()));
     QVERIFY(dm.ADOCon.isReadOnly());
     QCOMPARE(dm.ADOCon.scalar("select count(*) from expenses").toInt(), 3);
