@@ -24,7 +24,7 @@ SignalExit::SignalExit(std::function<void(int)> exit, QObject* parent) : QObject
             if (m_exit)
                 m_exit(sig);
             else
-                QCoreApplication::quit();
+                QCoreApplication::exit(0); // not quit(): no window may ask "真的要退出" and stay
         }
     });
     struct sigaction sa = {};

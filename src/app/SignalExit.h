@@ -10,7 +10,7 @@ class QSocketNotifier;
 // One instance at a time; the default handling comes back when it is destroyed.
 class SignalExit : public QObject {
 public:
-    // exit runs in the event loop; by default the application quits (its aboutToQuit closes the data).
+    // exit runs in the event loop; by default every event loop ends (aboutToQuit then closes the data).
     explicit SignalExit(std::function<void(int signal)> exit = {}, QObject* parent = nullptr);
     ~SignalExit() override;
 

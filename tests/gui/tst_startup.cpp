@@ -17,6 +17,7 @@ private slots:
     void helpHasTheSection();
     void readOnlyFileSaidOnce();
     void failedBackupWarnsOnce();
+    void endOfRunLeavesFileAlone();
 };
 
 void TestStartup::refusedFileShowsReason() {
@@ -83,6 +84,15 @@ void TestStartup::failedBackupWarnsOnce() {
     DM->ADOCon.backupFailed("again");
     QCoreApplication::processEvents();
     QCOMPARE(MsgBox::shown().size(), 1);
+}
+
+void TestStartup::endOfRunLeavesFileAlone() {
+    // However the run ends, closing takes the log into kv.dat and removes it.
+    GuiTestDb db;
+    DM->ADOCon.exec("insert into people (xingming) values ('a')");
+    QVERIFY(QFile::exists(db.path() + "-wal"));
+    Program::closeDatabase();
+    QCOMPARE(QDir(db.dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"kv.dat"});
 }
 
 QTEST_MAIN(TestStartup)
