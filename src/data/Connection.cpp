@@ -121,49 +121,52 @@ void Connection::checkFile(const QString& path) const {
         throw DbError(QStringLiteral("数据库文件没有加密，不是本程序的文件。"));
 }
 
-void Connection::open(const QString& path, const QString& key, bool create) {
-    close();
-    if (!create)
-        checkFile(path);
-    const QFileInfo fi(path);
-    // A read-only file or folder: the engine would leave unusable -wal and -shm files behind, so the file is
-    // opened as immutable (read only, no locks, no side files).
-    const bool readOnly = !create && (!writable(fi.absoluteFilePath()) || !writable(fi.absolutePath()));
+sqlite3* Connection::openHandle(bool create) const {
+    const QFileInfo fi(m_path);
     QByteArray uri = QUrl::fromLocalFile(fi.absoluteFilePath()).toEncoded();
-    if (readOnly)
+    if (m_readOnly)
         uri += "?immutable=1";
     const int flags = SQLITE_OPEN_URI | SQLITE_OPEN_FULLMUTEX |
-                      (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0));
+                      (m_readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0));
     sqlite3* db = nullptr;
     int rc = sqlite3_open_v2(uri.constData(), &db, flags, nullptr);
+    if (rc == SQLITE_OK)
+        rc = sqlite3_key(db, m_key.constData(), int(m_key.size()));
     if (rc != SQLITE_OK) {
         const QString msg = readableDbError(db, rc);
         sqlite3_close(db);
         throw DbError(msg);
     }
-    m_db = db;
+    sqlite3_busy_timeout(db, BusyTimeoutMs);
+    registerFunctions(db);
+    return db;
+}
+
+void Connection::open(const QString& path, const QString& key, bool create) {
+    close();
+    if (!create)
+        checkFile(path);
+    const QFileInfo fi(path);
     m_path = path;
-    m_readOnly = readOnly;
     m_key = key.toUtf8();
+    // A read-only file or folder: the engine would leave unusable -wal and -shm files behind, so the file is
+    // opened as immutable (read only, no locks, no side files).
+    m_readOnly = !create && (!writable(fi.absoluteFilePath()) || !writable(fi.absolutePath()));
     try {
-        rc = sqlite3_key(db, m_key.constData(), int(m_key.size()));
-        if (rc != SQLITE_OK)
-            throw DbError(readableDbError(db, rc));
-        sqlite3_busy_timeout(db, BusyTimeoutMs);
-        registerFunctions(db);
+        m_db = openHandle(create);
         // Only reads until the key is proven and the schema passed: a refused file stays as it was.
         try {
-            Statement(db, QStringLiteral("select count(*) from sqlite_master")).step();
+            Statement(m_db, QStringLiteral("select count(*) from sqlite_master")).step();
         } catch (const DbError& e) {
             throw DbError(e.message().section(QLatin1Char('\n'), 0, 0)); // the reason, not the statement
         }
         if (!create)
             Schema::check(*this);
-        if (!readOnly) {
-            Statement(db, QStringLiteral("pragma journal_mode = wal")).step();
+        if (!m_readOnly) {
+            Statement(m_db, QStringLiteral("pragma journal_mode = wal")).step();
             recover();
         }
-        Statement(db, QStringLiteral("pragma foreign_keys = off")).step();
+        Statement(m_db, QStringLiteral("pragma foreign_keys = off")).step();
     } catch (...) {
         sqlite3_close(m_db);
         m_db = nullptr;

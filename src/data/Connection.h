@@ -75,6 +75,8 @@ public:
 
 private:
     void checkFile(const QString& path) const;
+    // A keyed handle on m_path, read-only (immutable) when m_readOnly: for the writer and any reader.
+    sqlite3* openHandle(bool create = false) const;
     static bool writable(const QString& path);
     void recover();
     // Every write passes here first (refused when read-only; the day's backup) and afterWrite() after.
