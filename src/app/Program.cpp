@@ -11,16 +11,38 @@
 #include "TForm8.h"
 #include "TForm9.h"
 
+#include <QPointer>
+#include <QTimer>
+#include <memory>
+
 namespace Program {
+namespace {
+
+// A failed backup is said once a run, after the save that ran into it has finished.
+void installBackupWarning() {
+    auto warned = std::make_shared<bool>(false);
+    DM->ADOCon.backupFailed = [warned](const QString& message) {
+        if (*warned)
+            return;
+        *warned = true;
+        QTimer::singleShot(0, DM, [message] { MsgBox::warning(nullptr, message); });
+    };
+}
+
+} // namespace
 
 void createObjects(const QString& databasePath) {
     Form5 = new TForm5;
     Form1 = new TForm1;
     QObject::connect(Form5, &TForm5::userLoggedIn, Form1, &TForm1::enterAfterLogin);
     DM = new TDM;
+    installBackupWarning();
     const bool opened = databasePath.isEmpty() ? DM->DataModuleCreate() : DM->openDatabase(databasePath);
     if (!opened)
         MsgBox::plain(nullptr, DM->failureMessage());
+    else if (DM->ADOCon.isReadOnly())
+        MsgBox::information(nullptr,
+                            QStringLiteral("数据库文件或它所在的文件夹是只读的：数据可以查看，但不能修改和保存。"));
     Form1->connectDataModule();
     Form2 = new TForm2(Form1);
     Form3 = new TForm3(Form1);
@@ -44,6 +66,16 @@ void destroyObjects() {
     DM = nullptr;
     delete Form5;
     Form5 = nullptr;
+}
+
+void closeDatabase() {
+    if (DM)
+        DM->ADOCon.close();
+}
+
+void saveForSessionEnd() {
+    if (DM)
+        DM->ADOCon.checkpoint();
 }
 
 } // namespace Program

@@ -7,8 +7,14 @@ namespace Program {
 
 // Creates Form5, Form1, DM, Form2, Form3, Form4, Form6, Form8, Form9. DM opens kv.dat beside the
 // executable, or databasePath when one is given (tests). A database that cannot be opened shows the one
-// failure message; start-up goes on.
+// failure message with its reason; start-up goes on. A read-only file is said once to be view-only.
 void createObjects(const QString& databasePath = {});
 void destroyObjects();
+
+// The end of the run, whatever ends it ("退出", a signal, the desktop session): closes the database, so
+// that its log goes into kv.dat and is removed.
+void closeDatabase();
+// The desktop session is ending (the program may still be asked to go on): kv.dat alone is made complete.
+void saveForSessionEnd();
 
 } // namespace Program

@@ -1,16 +1,35 @@
 #include "Connection.h"
 
+#include "Backup.h"
 #include "DbError.h"
 #include "Format.h"
 #include "JetDialect.h"
 #include "Schema.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QUrl>
 #include <algorithm>
 #include <sqlcipher/sqlite3.h>
+#include <unistd.h>
 
 namespace {
+
+// Writers of another process wait this long for each other instead of failing at once.
+constexpr int BusyTimeoutMs = 5000;
+
+QString nativePath(const QString& path) {
+    return QDir::toNativeSeparators(path);
+}
+
+// Runs a checkpoint without waiting for other processes: whatever their open reads hold stays in the log.
+void checkpointNow(sqlite3* db, int mode) {
+    sqlite3_busy_timeout(db, 0);
+    sqlite3_wal_checkpoint_v2(db, nullptr, mode, nullptr, nullptr);
+    sqlite3_busy_timeout(db, BusyTimeoutMs);
+}
 
 // year(), month() and day() of stored ISO date text, as Jet has them; null stays null.
 void datePart(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
@@ -28,8 +47,6 @@ void datePart(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     sqlite3_result_int(ctx, part == 0 ? d.year() : part == 1 ? d.month() : d.day());
 }
 
-constexpr int ReaderBusyTimeoutMs = 5000; // as the writer's: a reader waits out another process's recovery
-
 void registerFunctions(sqlite3* db) {
     const int flags = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
     sqlite3_create_function(db, "year", 1, flags, reinterpret_cast<void*>(0), datePart, nullptr, nullptr);
@@ -46,10 +63,12 @@ QString readableDbError(sqlite3* db, int code) {
         return QStringLiteral("数据库正被其他程序占用，请稍后再试。");
     if (primary == SQLITE_NOTADB)
         return QStringLiteral("数据库文件无法打开：密码不对，或文件已损坏。");
+    if (primary == SQLITE_CORRUPT)
+        return QStringLiteral("数据库文件已损坏（不完整或部分内容被改写）。");
     if (primary == SQLITE_CANTOPEN)
         return QStringLiteral("数据库文件无法打开：文件不存在或没有权限。");
     if (primary == SQLITE_READONLY)
-        return QStringLiteral("数据库文件是只读的，无法保存。");
+        return Connection::readOnlyMessage();
     if (primary == SQLITE_FULL)
         return QStringLiteral("磁盘已满，无法保存。");
     static const QRegularExpression check(
@@ -72,39 +91,96 @@ Connection::~Connection() {
     close();
 }
 
-void Connection::open(const QString& path, const QString& key, bool create) {
-    close();
-    if (!create && !QFileInfo::exists(path))
-        throw DbError(QStringLiteral("数据库文件不存在：%1").arg(path));
+QString Connection::readOnlyMessage() {
+    return QStringLiteral("数据库文件是只读的，只能查看，不能保存。");
+}
+
+std::function<bool(const QString&)> Connection::writableProbe;
+
+bool Connection::writable(const QString& path) {
+    if (writableProbe)
+        return writableProbe(path);
+    return ::access(QFile::encodeName(path).constData(), W_OK) == 0;
+}
+
+void Connection::checkFile(const QString& path) const {
+    // The engine would take a missing or empty file for a new database and write one: refuse both here.
+    const QFileInfo fi(path);
+    if (!fi.exists())
+        throw DbError(QStringLiteral("数据库文件不存在：%1").arg(nativePath(path)));
+    if (fi.isDir())
+        throw DbError(QStringLiteral("“%1”是一个文件夹，不是数据库文件。").arg(nativePath(path)));
+    if (!fi.isFile())
+        throw DbError(QStringLiteral("“%1”不是普通文件。").arg(nativePath(path)));
+    if (fi.size() == 0)
+        throw DbError(QStringLiteral("数据库文件是空的（0 字节），其中没有任何数据。"));
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        throw DbError(QStringLiteral("数据库文件无法读取：%1").arg(f.errorString()));
+    // Every file of this program is encrypted; a plain SQLite header means some other program's file.
+    if (f.read(16) == QByteArray("SQLite format 3", 16))
+        throw DbError(QStringLiteral("数据库文件没有加密，不是本程序的文件。"));
+}
+
+sqlite3* Connection::openHandle(bool create) const {
+    const QFileInfo fi(m_path);
+    QByteArray uri = QUrl::fromLocalFile(fi.absoluteFilePath()).toEncoded();
+    if (m_readOnly)
+        uri += "?immutable=1";
+    const int flags = SQLITE_OPEN_URI | SQLITE_OPEN_FULLMUTEX |
+                      (m_readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0));
     sqlite3* db = nullptr;
-    const int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0) | SQLITE_OPEN_FULLMUTEX;
-    int rc = sqlite3_open_v2(path.toUtf8().constData(), &db, flags, nullptr);
+    int rc = sqlite3_open_v2(uri.constData(), &db, flags, nullptr);
+    if (rc == SQLITE_OK)
+        rc = sqlite3_key(db, m_key.constData(), int(m_key.size()));
     if (rc != SQLITE_OK) {
         const QString msg = readableDbError(db, rc);
         sqlite3_close(db);
         throw DbError(msg);
     }
-    m_db = db;
+    sqlite3_busy_timeout(db, BusyTimeoutMs);
+    registerFunctions(db);
+    return db;
+}
+
+void Connection::open(const QString& path, const QString& key, bool create) {
+    close();
+    if (!create)
+        checkFile(path);
+    const QFileInfo fi(path);
     m_path = path;
+    m_key = key.toUtf8();
+    // A read-only file or folder: the engine would leave unusable -wal and -shm files behind, so the file is
+    // opened as immutable (read only, no locks, no side files).
+    m_readOnly = !create && (!writable(fi.absoluteFilePath()) || !writable(fi.absolutePath()));
     try {
-        const QByteArray k = key.toUtf8();
-        rc = sqlite3_key(db, k.constData(), int(k.size()));
-        if (rc != SQLITE_OK)
-            throw DbError(readableDbError(db, rc));
-        // Writers of another process wait for each other instead of failing at once.
-        sqlite3_busy_timeout(db, 5000);
-        // Proves the key: a wrong one fails here, not at some later statement.
-        execNative(QStringLiteral("select count(*) from sqlite_master"));
-        Statement wal(db, QStringLiteral("pragma journal_mode = wal"));
-        wal.step();
-        execNative(QStringLiteral("pragma foreign_keys = off"));
-        registerFunctions(db);
+        m_db = openHandle(create);
+        // Only reads until the key is proven and the schema passed: a refused file stays as it was.
+        try {
+            Statement(m_db, QStringLiteral("select count(*) from sqlite_master")).step();
+        } catch (const DbError& e) {
+            throw DbError(e.message().section(QLatin1Char('\n'), 0, 0)); // the reason, not the statement
+        }
+        if (!create)
+            Schema::check(*this);
+        if (!m_readOnly) {
+            Statement(m_db, QStringLiteral("pragma journal_mode = wal")).step();
+            recover();
+        }
+        Statement(m_db, QStringLiteral("pragma foreign_keys = off")).step();
     } catch (...) {
         sqlite3_close(m_db);
         m_db = nullptr;
+        m_readOnly = false;
         throw;
     }
-    openReader(key);
+    openReader();
+}
+
+void Connection::recover() {
+    // A log left by a run that ended without closing goes into the file at once, so that a copy of the
+    // file alone is complete again.
+    checkpointNow(m_db, SQLITE_CHECKPOINT_TRUNCATE);
 }
 
 void Connection::close() {
@@ -115,14 +191,16 @@ void Connection::close() {
     m_key.clear();
     if (!m_db)
         return;
+    if (!m_readOnly)
+        checkpointNow(m_db, SQLITE_CHECKPOINT_TRUNCATE);
     sqlite3_close_v2(m_db);
     m_db = nullptr;
+    m_readOnly = false;
 }
 
 // Called last in open(), once the writer's own statements are done (an unfinished one would lock the reader
 // out); a file that cannot be read a second way is not opened at all.
-void Connection::openReader(const QString& key) {
-    m_key = key.toUtf8();
+void Connection::openReader() {
     try {
         m_readHandles.push_back(openReaderHandle());
     } catch (...) {
@@ -134,19 +212,8 @@ void Connection::openReader(const QString& key) {
 // A second handle on the writer's file, keyed the same way, with the same functions and patience.
 // query_only: whatever a reader is given, it never changes the file.
 sqlite3* Connection::openReaderHandle() {
-    const char* file = sqlite3_db_filename(m_db, "main");
-    const int flags =
-        (sqlite3_db_readonly(m_db, "main") == 1 ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_FULLMUTEX;
-    sqlite3* db = nullptr;
-    int rc = sqlite3_open_v2(file, &db, flags, nullptr);
+    sqlite3* db = openHandle();
     try {
-        if (rc != SQLITE_OK)
-            throw DbError(readableDbError(db, rc));
-        rc = sqlite3_key(db, m_key.constData(), int(m_key.size()));
-        if (rc != SQLITE_OK)
-            throw DbError(readableDbError(db, rc));
-        sqlite3_busy_timeout(db, ReaderBusyTimeoutMs);
-        registerFunctions(db);
         Statement(db, QStringLiteral("pragma query_only = 1")).step();
         // Proves the key on this handle too, before any dataset relies on it.
         Statement(db, QStringLiteral("select count(*) from sqlite_master")).step();
@@ -199,8 +266,39 @@ Statement Connection::prepareRead(const QString& jetSql) {
 }
 
 void Connection::checkpoint() {
-    if (m_db)
+    if (m_db && !m_readOnly)
         sqlite3_wal_checkpoint_v2(m_db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+}
+
+void Connection::beforeWrite() {
+    if (m_readOnly)
+        throw DbError(readOnlyMessage());
+    if (sqlite3_get_autocommit(m_db))
+        backupIfDue();
+}
+
+void Connection::afterWrite() {
+    if (sqlite3_get_autocommit(m_db))
+        checkpoint();
+}
+
+void Connection::backupIfDue() {
+    if (m_backupFolder.isEmpty())
+        return;
+    const QDateTime now = clock ? clock() : QDateTime::currentDateTime();
+    if (m_backupDay == now.date())
+        return;
+    // Tried once a day at most: a failing backup is reported once and never holds up the saves.
+    m_backupDay = now.date();
+    if (Backup::newestDay(m_backupFolder) == now.date())
+        return;
+    try {
+        Backup::write(m_db, m_key, m_backupFolder, now);
+        Backup::prune(m_backupFolder);
+    } catch (const DbError& e) {
+        if (backupFailed)
+            backupFailed(QStringLiteral("今天的自动备份没有成功，数据照常保存。\n%1").arg(e.message()));
+    }
 }
 
 Statement Connection::prepare(const QString& jetSql) {
@@ -210,11 +308,19 @@ Statement Connection::prepare(const QString& jetSql) {
 int Connection::execNative(const QString& sql, const QVariantMap& params) {
     sqlite3* db = handle();
     Statement st(db, sql);
+    const bool writes = !sqlite3_stmt_readonly(st.handle());
+    if (writes)
+        beforeWrite();
     for (auto it = params.begin(); it != params.end(); ++it)
         st.bind(it.key(), it.value());
+    const bool wasInTransaction = !sqlite3_get_autocommit(db);
     while (st.step()) {
     }
-    return sqlite3_changes(db);
+    const int changed = sqlite3_changes(db);
+    // A write in autocommit mode, or the end of a transaction, leaves committed pages in the log.
+    if (writes || wasInTransaction)
+        afterWrite();
+    return changed;
 }
 
 int Connection::exec(const QString& jetSql, const QVariantMap& params) {
@@ -233,6 +339,8 @@ qint64 Connection::lastInsertId() const {
 }
 
 void Connection::beginTransaction() {
+    handle();
+    beforeWrite();
     execNative(QStringLiteral("begin immediate"));
 }
 

@@ -3,8 +3,11 @@
 #include "Statement.h"
 
 #include <QByteArray>
+#include <QDate>
+#include <QDateTime>
 #include <QString>
 #include <QVariantMap>
+#include <functional>
 #include <vector>
 
 struct sqlite3;
@@ -20,8 +23,11 @@ public:
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
 
-    // Opens an existing file (or creates one when create is set), sets the key and proves it with a read.
+    // Opens an existing file (or creates one when create is set). Nothing in an existing file changes
+    // before the key is proven and the schema check passed; a file or folder that cannot be written is
+    // opened read-only and leaves nothing behind. A leftover write-ahead log is taken into the file.
     void open(const QString& path, const QString& key, bool create = false);
+    // Takes the write-ahead log into the file and closes, as a clean exit does.
     void close();
     bool isOpen() const { return m_db != nullptr; }
     QString path() const { return m_path; }
@@ -41,10 +47,21 @@ public:
     void keepSpareReader();
 
     // Copies committed pages from the write-ahead log into the file, as far as open reads allow, so that
-    // a copy of the file alone holds every committed save.
+    // a copy of the file alone holds every committed save. Runs after every committed write.
     void checkpoint();
     // True when the file or its folder cannot be written: reads work, every write is refused.
     bool isReadOnly() const { return m_readOnly; }
+    static QString readOnlyMessage();
+    // Whether a path may be written; the file and its folder are asked before opening. Tests replace it
+    // to stand for a read-only medium (root writes through any permission bits); unset, access() answers.
+    static std::function<bool(const QString& path)> writableProbe;
+
+    // Daily backups: before the first write of a day with no backup yet, a copy of the file goes into
+    // folder (empty: no backups). A failed backup never stops the write; it is reported to backupFailed.
+    void setBackupFolder(const QString& folder) { m_backupFolder = folder; }
+    const QString& backupFolder() const { return m_backupFolder; }
+    std::function<void(const QString& message)> backupFailed;
+    std::function<QDateTime()> clock; // the time backups are named after; the system clock when unset
     // First column of the first row, or a null QVariant when there is none.
     QVariant scalar(const QString& jetSql, const QVariantMap& params = {});
 
@@ -59,16 +76,27 @@ public:
     sqlite3* handle() const;
 
 private:
-    void openReader(const QString& key);
+    void openReader();
     sqlite3* openReaderHandle();
     sqlite3* idleReader();
     static bool readerIsIdle(sqlite3* reader);
+    void checkFile(const QString& path) const;
+    // A keyed handle on m_path, read-only (immutable) when m_readOnly: for the writer and any reader.
+    sqlite3* openHandle(bool create = false) const;
+    static bool writable(const QString& path);
+    void recover();
+    // Every write passes here first (refused when read-only; the day's backup) and afterWrite() after.
+    void beforeWrite();
+    void afterWrite();
+    void backupIfDue();
 
     sqlite3* m_db = nullptr;
     QString m_path;
+    QByteArray m_key; // for reader handles opened later
     bool m_readOnly = false;
-    QByteArray m_key;                    // for reader handles opened later
     std::vector<sqlite3*> m_readHandles; // the first is opened with the file, more when all are busy
+    QString m_backupFolder;
+    QDate m_backupDay; // the day this run found or wrote a backup, or failed to
 };
 
 // Turns an engine error into a message for the user (constraint names become field names).

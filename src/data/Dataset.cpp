@@ -174,7 +174,11 @@ void Dataset::execSql() {
 
 // Finalized at once: an unfinished statement would pin its snapshot, and with it old pages of the log.
 void Dataset::releaseCursor() {
+    const bool held = bool(m_cursor);
     m_cursor.reset();
+    // The finished read no longer pins old pages: saves made meanwhile can now reach the file itself.
+    if (held && m_con.isOpen())
+        m_con.checkpoint();
     m_tail = 0; // nothing more comes before the appended rows: they are simply the last ones
 }
 

@@ -103,11 +103,6 @@ QString requireText(Dict d, const QString& text) {
     return name;
 }
 
-void commitAndCheckpoint(Connection& con, Transaction& tx) {
-    tx.commit();
-    con.checkpoint(); // a copy of kv.dat alone then holds the change
-}
-
 } // namespace
 
 QString table(Dict d) {
@@ -220,7 +215,7 @@ AddResult add(Connection& con, Dict d, const QString& text) {
             QStringLiteral("insert into %1(%2) values(:name)").arg(QLatin1String(i.table), QLatin1String(i.column)),
             {{QStringLiteral("name"), name}});
     }
-    commitAndCheckpoint(con, tx);
+    tx.commit();
     return result;
 }
 
@@ -239,7 +234,7 @@ AddResult addItem(Connection& con, Codes::Kind kind, const QString& categoryName
     const QString code = Codes::nextItemCode(con, kind, parent->code);
     con.exec(QStringLiteral("insert into %1(fbianma,zbianma,xiangmu) values(:fcode, :code, :name)").arg(table(d)),
              {{QStringLiteral("fcode"), parent->code}, {QStringLiteral("code"), code}, {QStringLiteral("name"), name}});
-    commitAndCheckpoint(con, tx);
+    tx.commit();
     return {AddStatus::Added, name, code, parent->code, parent->name};
 }
 
@@ -265,7 +260,7 @@ int remove(Connection& con, Dict d, const QString& entry) {
     const int rows = con.exec(
         QStringLiteral("delete * from %1 where %2 = :name").arg(QLatin1String(i.table), QLatin1String(i.column)),
         {{QStringLiteral("name"), entry}});
-    commitAndCheckpoint(con, tx);
+    tx.commit();
     return rows;
 }
 
@@ -309,7 +304,7 @@ RenameResult rename(Connection& con, Dict d, const QString& oldName, const QStri
         result.status = RenameStatus::Gone;
         return result;
     }
-    commitAndCheckpoint(con, tx);
+    tx.commit();
     return result;
 }
 

@@ -5,6 +5,9 @@
 #include "Passwords.h"
 #include "Transaction.h"
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QStringList>
@@ -34,8 +37,25 @@ QString yesNo(const QString& name) {
     return QStringLiteral("%1 BOOLEAN NOT NULL DEFAULT 0 CHECK (%1 in (-1, 0))").arg(name);
 }
 
-QString table(const QString& name, const QStringList& columns) {
-    return QStringLiteral("create table %1 (id INTEGER PRIMARY KEY AUTOINCREMENT, %2)").arg(name, columns.join(", "));
+struct TableDef {
+    QString name;
+    QStringList columns; // column definitions; the name is the first word
+    bool autoId = true;  // an auto-number id before them
+};
+
+QString createStatement(const TableDef& t) {
+    return t.autoId ? QStringLiteral("create table %1 (id INTEGER PRIMARY KEY AUTOINCREMENT, %2)")
+                          .arg(t.name, t.columns.join(QStringLiteral(", ")))
+                    : QStringLiteral("create table %1 (%2)").arg(t.name, t.columns.join(QStringLiteral(", ")));
+}
+
+QStringList columnNames(const TableDef& t) {
+    QStringList names;
+    if (t.autoId)
+        names << QStringLiteral("id");
+    for (const QString& c : t.columns)
+        names << c.section(QLatin1Char(' '), 0, 0);
+    return names;
 }
 
 QStringList recordColumns() {
@@ -44,20 +64,27 @@ QStringList recordColumns() {
             money("moneye"), text("beizhu", 255), text("zffs", 50)};
 }
 
+QList<TableDef> tables() {
+    QList<TableDef> t;
+    t << TableDef{"expenses", recordColumns()} << TableDef{"sincome", recordColumns()};
+    t << TableDef{"people", {text("xingming", 50)}};
+    t << TableDef{"zffs", {text("zffs", 50)}} << TableDef{"ssyfs", {text("zffs", 50)}};
+    for (const char* name : {"leibie", "sleibie"})
+        t << TableDef{name, {text("bianma", 50), text("leibie", 50)}};
+    for (const char* name : {"xiangmu", "sxiangmu"})
+        t << TableDef{name, {text("fbianma", 50), text("zbianma", 50), text("xiangmu", 50)}};
+    t << TableDef{"beizhu", {text("beizhu", 255)}} << TableDef{"sbeizhu", {text("beizhu", 255)}};
+    // psw holds a salted hash, never the password itself; it is compared exactly.
+    t << TableDef{"users", {text("username", 50), text("truename", 50), text("psw", 200, false), yesNo("qx")}};
+    t << TableDef{"flagg", {text("flagname", 50), yesNo("flagg")}};
+    t << TableDef{"meta", {QStringLiteral("name TEXT PRIMARY KEY"), QStringLiteral("value TEXT")}, false};
+    return t;
+}
+
 QStringList statements() {
     QStringList s;
-    s << table("expenses", recordColumns()) << table("sincome", recordColumns());
-    s << table("people", {text("xingming", 50)});
-    s << table("zffs", {text("zffs", 50)}) << table("ssyfs", {text("zffs", 50)});
-    for (const char* t : {"leibie", "sleibie"})
-        s << table(t, {text("bianma", 50), text("leibie", 50)});
-    for (const char* t : {"xiangmu", "sxiangmu"})
-        s << table(t, {text("fbianma", 50), text("zbianma", 50), text("xiangmu", 50)});
-    s << table("beizhu", {text("beizhu", 255)}) << table("sbeizhu", {text("beizhu", 255)});
-    // psw holds a salted hash, never the password itself; it is compared exactly.
-    s << table("users", {text("username", 50), text("truename", 50), text("psw", 200, false), yesNo("qx")});
-    s << table("flagg", {text("flagname", 50), yesNo("flagg")});
-    s << QStringLiteral("create table meta (name TEXT PRIMARY KEY, value TEXT)");
+    for (const TableDef& t : tables())
+        s << createStatement(t);
 
     s << QStringLiteral("create index expenses_datee on expenses (datee)")
       << QStringLiteral("create index sincome_datee on sincome (datee)")
@@ -94,13 +121,33 @@ void create(Connection& con) {
     tx.commit();
 }
 
-void createFile(const QString& path, const QString& key) {
+void createFile(const QString& path, const QString& key, const std::function<void(const QString&)>& beforeRename) {
     if (QFileInfo::exists(path))
-        throw DbError(QStringLiteral("文件已经存在，不会覆盖：%1").arg(path));
-    Connection con;
-    con.open(path, key, true);
-    create(con);
-    con.close();
+        throw DbError(QStringLiteral("文件已经存在，不会覆盖：%1").arg(QDir::toNativeSeparators(path)));
+    // Made under another name in the same folder and renamed when complete: a failure never leaves a
+    // half-made file under the real name.
+    const QString temp = QStringLiteral("%1.new-%2").arg(path).arg(QCoreApplication::applicationPid());
+    auto removeTemp = [&] {
+        for (const char* suffix : {"", "-wal", "-shm", "-journal"})
+            QFile::remove(temp + QLatin1String(suffix));
+    };
+    removeTemp();
+    try {
+        {
+            Connection con;
+            con.open(temp, key, true);
+            create(con);
+            con.close();
+        }
+        if (beforeRename)
+            beforeRename(temp);
+        // QFile::rename never replaces an existing file: one that appeared meanwhile is kept.
+        if (!QFile::rename(temp, path))
+            throw DbError(QStringLiteral("无法建立数据库文件：%1").arg(QDir::toNativeSeparators(path)));
+    } catch (...) {
+        removeTemp();
+        throw;
+    }
 }
 
 void check(Connection& con) {
@@ -114,6 +161,20 @@ void check(Connection& con) {
         throw DbError(QStringLiteral("数据库文件来自更新版本的程序（版本 %1），请升级本程序。").arg(version));
     if (version < 1)
         throw DbError(QStringLiteral("数据库文件的版本信息无效。"));
+    // Every table and column now, so that a damaged file is refused at start, not later with the
+    // engine's own words.
+    for (const TableDef& t : tables()) {
+        Statement st = con.prepareNative(QStringLiteral("pragma table_info(%1)").arg(t.name));
+        QStringList present;
+        while (st.step())
+            present << st.text(1).toLower();
+        if (present.isEmpty())
+            throw DbError(QStringLiteral("数据库文件缺少数据表“%1”，文件不完整或不是本程序的文件。").arg(t.name));
+        for (const QString& column : columnNames(t))
+            if (!present.contains(column))
+                throw DbError(QStringLiteral("数据库文件的数据表“%1”缺少列“%2”，文件不完整或不是本程序的文件。")
+                                  .arg(t.name, column));
+    }
     // Version 1 is the first; later versions migrate here, each step in one transaction.
 }
 

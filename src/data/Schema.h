@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 
 class Connection;
 
@@ -12,11 +13,14 @@ constexpr int Version = 1;
 // Creates every table, index and fixed row on an empty database, in one transaction.
 void create(Connection& con);
 
-// Writes a new kv.dat at path with the key. Refuses (DbError) when the file already exists.
-void createFile(const QString& path, const QString& key);
+// Writes a new kv.dat at path with the key. Refuses (DbError) when the file already exists. The file is
+// made under a temporary name and renamed when complete; beforeRename (tests) runs on the temporary path.
+void createFile(const QString& path, const QString& key,
+                const std::function<void(const QString& tempPath)>& beforeRename = {});
 
-// Checks the schema version of an open file: an older file is upgraded in one transaction, a file
-// without the version table or from a newer program is refused with a readable error.
+// Checks an open file, reading only: its schema version (a file without the version table or from a
+// newer program is refused; an older one would be upgraded in one transaction), then every table and
+// column. A failure is a DbError with the reason in Chinese.
 void check(Connection& con);
 
 // The Chinese name of a column, for messages about its value.

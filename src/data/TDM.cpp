@@ -1,12 +1,12 @@
 #include "TDM.h"
 
+#include "Backup.h"
 #include "Balance.h"
 #include "Codes.h"
 #include "DbError.h"
 #include "Format.h"
 #include "Passwords.h"
 #include "Periods.h"
-#include "Schema.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -14,7 +14,6 @@
 TDM* DM = nullptr;
 
 const QString TDM::DatabasePassword = QStringLiteral("wqzkt81XJ90vu");
-const QString TDM::SupportAddress = QStringLiteral("https://zorvane.org/help");
 
 namespace {
 
@@ -161,6 +160,8 @@ void TDM::ADOQuery2CalcFields(Dataset& ds) {
 }
 
 TDM::~TDM() {
+    // The datasets go first: with no statement left open, closing removes the log at once.
+    qDeleteAll(findChildren<Dataset*>(Qt::FindDirectChildrenOnly));
     ADOCon.close();
 }
 
@@ -176,14 +177,20 @@ QString TDM::databasePath() {
     return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("kv.dat"));
 }
 
-bool TDM::DataModuleCreate() {
-    return openDatabase(databasePath());
+QString TDM::SupportAddress() {
+    const QString help = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("help/2.htm"));
+    return QStringLiteral("或查看帮助文件 %1 中的“程序无法打开数据”一节").arg(QDir::toNativeSeparators(help));
 }
 
-bool TDM::openDatabase(const QString& path) {
+bool TDM::DataModuleCreate() {
+    return openDatabase(databasePath(), true);
+}
+
+bool TDM::openDatabase(const QString& path, bool dailyBackups) {
     try {
+        // The schema is checked inside open(), before anything in the file may change.
         ADOCon.open(path, DatabasePassword);
-        Schema::check(ADOCon);
+        ADOCon.setBackupFolder(dailyBackups ? Backup::folderFor(path) : QString());
         ADOQclass->open();
         ADOQusers->open();
         ADOQuery1->open();
@@ -196,7 +203,10 @@ bool TDM::openDatabase(const QString& path) {
 }
 
 QString TDM::failureMessage() const {
-    return QStringLiteral("程序有误，请联系开发者（") + SupportAddress + QStringLiteral("）");
+    QString text = QStringLiteral("程序有误，请联系开发者（") + SupportAddress() + QStringLiteral("）");
+    if (!m_lastError.isEmpty())
+        text += QStringLiteral("\n\n原因：") + m_lastError;
+    return text;
 }
 
 void TDM::recordDefaults(Dataset& ds, QString& teller, QString& date, QString& method) {

@@ -11,7 +11,9 @@ class TDM : public QObject {
     Q_OBJECT
 public:
     static const QString DatabasePassword;
-    static const QString SupportAddress;
+    // Where the start-up failure message sends the user: the help file beside the executable, and its
+    // section on a file that cannot be opened.
+    static QString SupportAddress();
 
     explicit TDM(QObject* parent = nullptr);
     ~TDM() override;
@@ -19,10 +21,11 @@ public:
     // kv.dat in the executable's directory; the working directory plays no part.
     static QString databasePath();
 
-    // Opens the database beside the executable and the datasets that stay open from the start.
-    // Returns false after a failure; failureMessage() is then the message for the user.
+    // Opens the database beside the executable, with daily backups into backup/ beside it, and the
+    // datasets that stay open from the start. Returns false after a failure; failureMessage() is then
+    // the message for the user, with the reason under it.
     bool DataModuleCreate();
-    bool openDatabase(const QString& path);
+    bool openDatabase(const QString& path, bool dailyBackups = false);
     QString failureMessage() const;
     const QString& lastError() const { return m_lastError; }
 

@@ -133,7 +133,7 @@ void TestSchema::openFailures() {
     QVERIFY(!dm.openDatabase(dir.filePath("kv.dat")));
     QVERIFY(!QFile::exists(dir.filePath("kv.dat"))); // a missing file is not created
     QVERIFY(dm.failureMessage().startsWith("程序有误，请联系开发者（"));
-    QVERIFY(dm.failureMessage().endsWith("）"));
+    QVERIFY(dm.failureMessage().contains("）\n\n原因：数据库文件不存在"));
     // A later call on the closed connection is a readable error, not a crash.
     QVERIFY_THROWS_EXCEPTION(DbError, dm.ADOQ->open());
     QVERIFY_THROWS_EXCEPTION(DbError, dm.ADOCon.exec("delete * from people"));

@@ -134,7 +134,8 @@ void TestMainWindow::failedStartShowsOneMessage() {
     MsgBox::queueAnswer(MsgBox::Answer::Ok);
     GuiTestDb db(false); // no kv.dat
     QCOMPARE(MsgBox::shown().size(), 1);
-    QCOMPARE(MsgBox::shown()[0].text, QString("程序有误，请联系开发者（https://zorvane.org/help）"));
+    QVERIFY(MsgBox::shown()[0].text.startsWith("程序有误，请联系开发者（"));
+    QVERIFY(MsgBox::shown()[0].text.contains("）\n\n原因：数据库文件不存在"));
     QCOMPARE(MsgBox::shown()[0].icon, MsgBox::Icon::None);
     QVERIFY(Form1 && Form9); // start-up went on
     QVERIFY(!DM->ADOCon.isOpen());
