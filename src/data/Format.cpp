@@ -44,6 +44,20 @@ double bankersRound(double value, int decimals) {
     return std::nearbyint(value / unit) / std::pow(10.0, decimals);
 }
 
+bool isNumber(const QVariant& value) {
+    switch (value.typeId()) {
+    case QMetaType::Double:
+    case QMetaType::Float:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+        return true;
+    default:
+        return false;
+    }
+}
+
 QDate sentinelDate() {
     return QDate(1981, 7, 7);
 }

@@ -2,6 +2,7 @@
 
 #include <QDate>
 #include <QString>
+#include <QVariant>
 
 // Date text and money text: the one place that decides how they look.
 namespace Format {
@@ -18,6 +19,8 @@ QString isoDate(const QDate& date);
 
 // "￥1,234.50 ": the display of amounts.
 QString money(double value);
+// True for a value held as a number (not a text that looks like one).
+bool isNumber(const QVariant& value);
 
 // Shortest general number text: up to 15 significant digits, no thousands separator, no trailing zeros.
 QString general(double value);

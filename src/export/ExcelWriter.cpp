@@ -132,20 +132,7 @@ public:
     }
 
     void footer(int row, int column, const QVariant& v) {
-        bool isNumber = false;
-        switch (v.typeId()) {
-        case QMetaType::Double:
-        case QMetaType::Float:
-        case QMetaType::Int:
-        case QMetaType::UInt:
-        case QMetaType::LongLong:
-        case QMetaType::ULongLong:
-            isNumber = true;
-            break;
-        default:
-            break;
-        }
-        if (isNumber && std::isfinite(v.toDouble()))
+        if (Format::isNumber(v) && std::isfinite(v.toDouble()))
             number(row, column, roundedToFourPlaces(v.toDouble()));
         else
             label(row, column, text(v));

@@ -1,5 +1,7 @@
 #include "ReportExpression.h"
 
+#include "Format.h"
+
 #include "ReportFormat.h"
 
 #include <QDate>
@@ -210,7 +212,7 @@ QString ReportExpression::evaluate(const Context& c, double* firstNumber) const 
             v = aggregate(p, c);
             break;
         }
-        if (!numberSeen && ReportFormat::isNumber(v)) {
+        if (!numberSeen && Format::isNumber(v)) {
             numberSeen = true;
             if (firstNumber)
                 *firstNumber = v.toDouble();

@@ -53,7 +53,7 @@ QString formatNumber(double v, const NumberFormat& nf) {
 int typeRank(const QVariant& v) {
     if (v.isNull() || !v.isValid())
         return 0;
-    if (isNumber(v))
+    if (Format::isNumber(v))
         return 1;
     if (v.typeId() == QMetaType::QDate)
         return 2;
@@ -64,20 +64,6 @@ int typeRank(const QVariant& v) {
 
 QString noShare() {
     return QStringLiteral("—");
-}
-
-bool isNumber(const QVariant& value) {
-    switch (value.typeId()) {
-    case QMetaType::Double:
-    case QMetaType::Float:
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-        return true;
-    default:
-        return false;
-    }
 }
 
 bool isValidFormat(const QString& fmt) {
@@ -109,7 +95,7 @@ QString format(const QVariant& raw, const QString& fmt) {
             return d.toString(fmt.mid(5));
         return Format::dateText(d);
     }
-    if (isNumber(value)) {
+    if (Format::isNumber(value)) {
         const NumberFormat nf = parseNumberFormat(fmt);
         return formatNumber(value.toDouble(), nf);
     }

@@ -22,8 +22,6 @@ QVariant normalized(const QVariant& value);
 // Ascending order: empty first, then numbers by value, dates by date, text by its characters.
 int compare(const QVariant& a, const QVariant& b);
 
-bool isNumber(const QVariant& value);
-
 // Checks a format string; an empty string is valid.
 bool isValidFormat(const QString& format);
 
