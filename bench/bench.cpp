@@ -104,6 +104,29 @@ int main(int argc, char** argv) {
     Dataset* all = DM->ADOQchaxun;
     all->setSql(QStringLiteral("select * from expenses  order by datee,id ASC "));
     std::printf("all expenses, first rows:          %8.1f ms\n", timeMs([&] { all->open(); }));
+    {
+        // As the query page shows it: a grid with a footer sum; the sum runs in the background.
+        DataGrid grid;
+        grid.resize(900, 500);
+        QList<GridColumn> columns = DataGrid::defaultColumns(*all);
+        const int money = int(std::find_if(columns.begin(), columns.end(),
+                                           [](const GridColumn& c) { return c.field == QLatin1String("moneye"); }) -
+                              columns.begin());
+        columns[money].footerSum = true;
+        grid.setColumns(columns);
+        grid.setDataset(all);
+        std::printf("all expenses, grid's first paint:  %8.1f ms  (footer: %s)\n", timeMs([&] { grid.grab(); }),
+                    qPrintable(grid.footerText(money)));
+        QElapsedTimer wait;
+        wait.start();
+        while (grid.footerText(money) == QStringLiteral("…"))
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        std::printf("  its footer sum shown after:      %8.1f ms  (%s)\n", double(wait.nsecsElapsed()) / 1e6,
+                    qPrintable(grid.footerText(money)));
+        grid.setDataset(nullptr);
+    }
+    all->close();
+    all->open();
     double total = 0;
     std::printf("all expenses, footer sum:          %8.1f ms\n", timeMs([&] { total = all->sum("moneye"); }));
     std::printf("engine's own sum(moneye):          %8.1f ms\n",

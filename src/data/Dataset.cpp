@@ -9,7 +9,10 @@
 
 #include <QDate>
 #include <QRegularExpression>
+#include <atomic>
 #include <cmath>
+#include <sqlite3.h>
+#include <thread>
 
 namespace {
 
@@ -36,7 +39,21 @@ Dataset::Dataset(Connection& con, const QString& name, QObject* parent) : QObjec
     setObjectName(name);
 }
 
-Dataset::~Dataset() = default;
+// A sum of the result as opened, run by the engine on another thread. Its statement runs on the cursor's
+// handle, so it reads the very snapshot the cursor reads; the handle serialises the two.
+struct Dataset::SumJob {
+    std::unique_ptr<Statement> statement;
+    QList<int> fields;
+    std::vector<double> values;
+    qint64 count = -1;
+    bool ok = false;
+    std::atomic<bool> done = false;
+    std::thread thread;
+};
+
+Dataset::~Dataset() {
+    finishSumJob(true);
+}
 
 void Dataset::setFields(const FieldList& fields) {
     m_fixedFields = fields;
@@ -120,6 +137,9 @@ void Dataset::open() {
     m_tail = 0;
     m_changes.assign(size_t(m_fields.size()), 0.0);
     m_resultSums.clear();
+    m_sumsWanted.clear();
+    m_resultCount = -1;
+    m_rowsAdded = 0;
     ++m_generation;
     m_cursor = std::move(st);
     m_state = State::Browse;
@@ -174,6 +194,7 @@ void Dataset::execSql() {
 
 // Finalized at once: an unfinished statement would pin its snapshot, and with it old pages of the log.
 void Dataset::releaseCursor() {
+    finishSumJob(true);
     const bool held = bool(m_cursor);
     m_cursor.reset();
     // The finished read no longer pins old pages: saves made meanwhile can now reach the file itself.
@@ -578,6 +599,7 @@ void Dataset::append() {
     const int row = int(m_order.size());
     emit aboutToInsertRow(row);
     m_order.push_back(m_store.appendRow());
+    ++m_rowsAdded;
     if (m_cursor)
         ++m_tail;
     emit rowInserted(row);
@@ -613,6 +635,7 @@ void Dataset::cancel() {
         const bool appended = row >= resultEnd();
         emit aboutToRemoveRow(row);
         m_order.erase(m_order.begin() + row);
+        --m_rowsAdded;
         if (appended && m_tail > 0)
             --m_tail;
         emit rowRemoved(row);
@@ -741,6 +764,7 @@ void Dataset::remove() {
     const bool appended = row >= resultEnd();
     emit aboutToRemoveRow(row);
     m_order.erase(m_order.begin() + row);
+    --m_rowsAdded;
     if (appended && m_tail > 0)
         --m_tail;
     emit rowRemoved(row);
@@ -755,6 +779,8 @@ double Dataset::sum(const QString& field) {
     if (m_state == State::Inactive)
         return 0.0;
     const int f = requireField(field);
+    if (m_sumJob && m_sumJob->fields.contains(f))
+        finishSumJob(false); // its answer is on the way: waiting costs less than asking again
     auto it = m_resultSums.find(f);
     if (it == m_resultSums.end()) {
         const FieldDef& def = m_fields[f];
@@ -784,4 +810,95 @@ double Dataset::engineSum(int field) {
         if (st.hasParameter(p.key()))
             st.bind(p.key(), p.value());
     return st.step() ? st.real(0) : 0.0;
+}
+
+std::optional<double> Dataset::sumIfReady(const QString& field) {
+    if (m_state == State::Inactive)
+        return 0.0;
+    const int f = requireField(field);
+    const FieldDef& def = m_fields[f];
+    if (!m_cursor || m_resultSums.contains(f) || (def.calculated && def.sqlExpression.isEmpty()))
+        return sum(field);
+    if (!m_sumsWanted.contains(f))
+        m_sumsWanted.append(f);
+    startSumJob();
+    return std::nullopt;
+}
+
+std::optional<int> Dataset::countIfReady() const {
+    if (m_state == State::Inactive)
+        return 0;
+    if (!m_cursor)
+        return int(m_order.size());
+    if (m_resultCount < 0)
+        return std::nullopt;
+    return m_resultCount + m_rowsAdded;
+}
+
+void Dataset::startSumJob() {
+    if (m_sumJob || !m_cursor)
+        return;
+    QList<int> fields;
+    QStringList totals{QStringLiteral("count(*)")};
+    for (int f : m_sumsWanted) {
+        if (m_resultSums.contains(f))
+            continue;
+        const FieldDef& def = m_fields[f];
+        fields.append(f);
+        totals.append(QStringLiteral("total(%1)").arg(def.calculated ? def.sqlExpression : def.name));
+    }
+    if (fields.isEmpty() && m_resultCount >= 0)
+        return;
+    auto job = std::make_unique<SumJob>();
+    job->fields = fields;
+    job->statement = std::make_unique<Statement>(
+        m_cursor->db(),
+        QStringLiteral("select %1 from (%2)").arg(totals.join(QLatin1Char(',')), JetDialect::translateUnordered(m_sql)));
+    for (auto p = m_params.begin(); p != m_params.end(); ++p)
+        if (job->statement->hasParameter(p.key()))
+            job->statement->bind(p.key(), p.value());
+    const uint64_t serial = ++m_sumJobSerial;
+    SumJob* raw = job.get();
+    raw->thread = std::thread([this, raw, serial] {
+        try {
+            if (raw->statement->step()) {
+                raw->count = raw->statement->int64(0);
+                for (int i = 0; i < raw->fields.size(); ++i)
+                    raw->values.push_back(raw->statement->real(i + 1));
+                raw->ok = true;
+            }
+        } catch (...) {
+            // Interrupted or failed: the sum is asked of the engine again when it is needed.
+        }
+        raw->done = true;
+        // This object outlives the thread (finishSumJob joins it), and a queued call to a deleted object
+        // is dropped.
+        QMetaObject::invokeMethod(
+            this,
+            [this, serial] {
+                // Fields asked for while it ran get their own turn.
+                if (m_sumJob && m_sumJobSerial == serial && finishSumJob(false))
+                    startSumJob();
+            },
+            Qt::QueuedConnection);
+    });
+    m_sumJob = std::move(job);
+}
+
+bool Dataset::finishSumJob(bool interrupt) {
+    if (!m_sumJob)
+        return false;
+    std::unique_ptr<SumJob> job = std::move(m_sumJob);
+    if (interrupt && !job->done)
+        sqlite3_interrupt(job->statement->db());
+    job->thread.join();
+    job->statement.reset();
+    if (!job->ok)
+        return false;
+    m_resultCount = int(job->count);
+    for (int i = 0; i < job->fields.size(); ++i)
+        if (!m_resultSums.contains(job->fields[i]))
+            m_resultSums.insert(job->fields[i], job->values[size_t(i)]);
+    emit sumsReady();
+    return true;
 }

@@ -8,6 +8,7 @@
 #include <QVariant>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class Connection;
@@ -106,6 +107,13 @@ public:
     // The sum of a numeric or calculated field over all records, read or not, kept up to date through
     // every change made through this dataset.
     double sum(const QString& field);
+    // The same sum when it is at hand without waiting: the whole result is read, or the engine has summed
+    // it already. Otherwise the engine sums it off this thread (with the number of records, for the scroll
+    // range) and sumsReady() follows; a grid's footer paints without holding back the rows.
+    std::optional<double> sumIfReady(const QString& field);
+    // The number of records of the result as opened plus those appended since, when known without reading
+    // every row (after a background sum, or when everything is read).
+    std::optional<int> countIfReady() const;
 
     // Converts text for a field as setText does; throws DbError naming the field.
     QVariant parseText(int field, const QString& text) const;
@@ -123,6 +131,7 @@ signals:
     void rowChanged(int row);
     void currentChanged(int row);
     void stateChanged();
+    void sumsReady(); // a background sum (see sumIfReady) has arrived
 
 private:
     void requireOpen() const;
@@ -144,6 +153,10 @@ private:
     void writeInsert(int row);
     void writeUpdate(int row);
     double engineSum(int field);
+    struct SumJob;
+    void startSumJob();
+    // Waits for the background sum (interrupting it first when asked) and keeps what it found.
+    bool finishSumJob(bool interrupt);
     void setState(State s);
     void setCurrent(int row);
     uint32_t storageRow(int row) const { return m_order[size_t(row)]; }
@@ -172,4 +185,9 @@ private:
     // Sums: the result's own sum (taken from the engine or from the rows) plus every change since opening.
     std::vector<double> m_changes;  // field -> what this dataset's changes added to its sum
     QMap<int, double> m_resultSums; // field -> sum of the result as opened, once asked for
+    QList<int> m_sumsWanted;        // fields asked of sumIfReady this opening
+    int m_resultCount = -1;         // records of the result as opened, once known
+    int m_rowsAdded = 0;            // records appended less records removed since opening
+    std::unique_ptr<SumJob> m_sumJob;
+    uint64_t m_sumJobSerial = 0;
 };

@@ -69,6 +69,7 @@ void DataGrid::setDataset(Dataset* dataset) {
         connect(dataset, &Dataset::reset, this, &DataGrid::onDatasetChanged);
         for (auto signal : {&Dataset::rowInserted, &Dataset::rowRemoved, &Dataset::rowChanged})
             connect(dataset, signal, m_footer, [this] { m_footer->update(); });
+        connect(dataset, &Dataset::sumsReady, m_footer, [this] { m_footer->update(); });
     }
     applyColumnLayout();
     followDataset();
@@ -216,8 +217,10 @@ QString DataGrid::footerText(int column) const {
     if (!c.footerSum || !m_footerSums || !ds || !ds->isOpen() || fieldOf(column) < 0)
         return c.footerText;
     try {
-        // Kept by the dataset through every change: asking again costs nothing.
-        return Format::money(ds->sum(c.field));
+        // Kept by the dataset through every change: asking again costs nothing. A sum over rows not yet
+        // read comes from the engine in the background; the rows are not held back for it.
+        const std::optional<double> sum = ds->sumIfReady(c.field);
+        return sum ? Format::money(*sum) : QStringLiteral("…");
     } catch (const DbError&) {
         return {}; // painting is no place for a message box; the error shows where the data is used
     }

@@ -735,7 +735,7 @@ void TestEntryPage::calculatedFooterOverManyRows() {
     grid.show();
     QVERIFY(QTest::qWaitForWindowExposed(&grid));
     QVERIFY(detail->canFetchMore()); // not every row is read
-    QCOMPARE(grid.footerText(moneyy), Format::money(engineSum()));
+    QTRY_COMPARE(grid.footerText(moneyy), Format::money(engineSum()));
 
     DM->ADOQ->first();
     DM->ADOQ->setValue("moneye", 1000.0);
@@ -743,7 +743,7 @@ void TestEntryPage::calculatedFooterOverManyRows() {
     f.click("SpeedButton3");
     detail->close();
     detail->open();
-    QCOMPARE(grid.footerText(moneyy), Format::money(engineSum()));
+    QTRY_COMPARE(grid.footerText(moneyy), Format::money(engineSum()));
 }
 
 QTEST_MAIN(TestEntryPage)

@@ -59,6 +59,7 @@ private slots:
 
     void footerSumFollowsInsertEditDelete();
     void footerSumOverUnreadRows();
+    void backgroundSumCountsEachChangeOnce();
     void footerShowsFixedTextWhenSumsOff();
     void amountCellsShowMoneyInRed();
     void badInputIsRefusedAtOnce_data();
@@ -197,9 +198,50 @@ void TestDataGrid::footerSumOverUnreadRows() {
     dm->ADOCon.commit();
     openGrid();
     QVERIFY(ds->canFetchMore());
-    QCOMPARE(grid->footerText(Money), QStringLiteral("￥7,500.00 "));
+    // The engine sums the unread rows in the background; the footer fills in when it is done.
+    QTRY_COMPARE(grid->footerText(Money), QStringLiteral("￥7,500.00 "));
     QVERIFY(grid->model()->setData(grid->model()->index(0, Money), QStringLiteral("11.5")));
     QCOMPARE(grid->footerText(Money), QStringLiteral("￥7,510.00 "));
+    QCOMPARE(ds->countIfReady(), std::optional<int>(5000));
+}
+
+void TestDataGrid::backgroundSumCountsEachChangeOnce() {
+    dm->ADOCon.beginTransaction();
+    for (int i = 0; i < 5000; ++i)
+        addExpense("2024-01-01", 1.5, QString::number(i));
+    dm->ADOCon.commit();
+    grid->setDataset(nullptr); // the dataset alone: nothing reads rows behind the test's back
+    ds->open();
+    QVERIFY(ds->canFetchMore());
+    // Saved before the sum is asked for: the sum reads the rows as opened and adds the change once.
+    ds->first();
+    ds->setValue(QStringLiteral("moneye"), 11.5);
+    ds->post();
+    ds->append();
+    ds->setText(QStringLiteral("datee"), QStringLiteral("2024-1-2"));
+    ds->setText(QStringLiteral("moneye"), QStringLiteral("2"));
+    ds->post();
+    QVERIFY(ds->canFetchMore());
+    QCOMPARE(ds->sumIfReady(QStringLiteral("moneye")), std::nullopt);
+    QCOMPARE(ds->countIfReady(), std::nullopt);
+    QSignalSpy ready(ds, &Dataset::sumsReady);
+    QVERIFY(ready.wait());
+    QCOMPARE(ds->sumIfReady(QStringLiteral("moneye")), std::optional<double>(7512.0));
+    QCOMPARE(ds->countIfReady(), std::optional<int>(5001));
+    ds->remove();
+    QCOMPARE(ds->countIfReady(), std::optional<int>(5000));
+
+    // Closed while a sum runs: nothing of it reaches the next opening, whose own sum follows.
+    ds->close();
+    ds->open();
+    QCOMPARE(ds->sumIfReady(QStringLiteral("moneye")), std::nullopt);
+    ds->close();
+    dm->ADOCon.exec(QStringLiteral("delete from expenses where id > 100"));
+    ds->open();
+    QVERIFY(!ds->canFetchMore());
+    QCOMPARE(ds->sumIfReady(QStringLiteral("moneye")), std::optional<double>(160.0));
+    QTest::qWait(50); // a late answer of the closed opening would arrive here
+    QCOMPARE(ds->sumIfReady(QStringLiteral("moneye")), std::optional<double>(160.0));
 }
 
 void TestDataGrid::footerShowsFixedTextWhenSumsOff() {
