@@ -166,6 +166,8 @@ void Connection::open(const QString& path, const QString& key, bool create) {
         if (!m_readOnly) {
             Statement(m_db, QStringLiteral("pragma journal_mode = wal")).step();
             recover();
+            if (!create)
+                Schema::upgrade(*this);
         }
         Statement(m_db, QStringLiteral("pragma foreign_keys = off")).step();
     } catch (...) {

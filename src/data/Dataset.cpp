@@ -852,8 +852,8 @@ void Dataset::startSumJob() {
     auto job = std::make_unique<SumJob>();
     job->fields = fields;
     job->statement = std::make_unique<Statement>(
-        m_cursor->db(),
-        QStringLiteral("select %1 from (%2)").arg(totals.join(QLatin1Char(',')), JetDialect::translateUnordered(m_sql)));
+        m_cursor->db(), QStringLiteral("select %1 from (%2)")
+                            .arg(totals.join(QLatin1Char(',')), JetDialect::translateUnordered(m_sql)));
     for (auto p = m_params.begin(); p != m_params.end(); ++p)
         if (job->statement->hasParameter(p.key()))
             job->statement->bind(p.key(), p.value());

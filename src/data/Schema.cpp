@@ -81,6 +81,12 @@ QList<TableDef> tables() {
     return t;
 }
 
+// Version 2. The (datee) indexes stay: they keep the order by date and id without a sort.
+QStringList sumIndexes() {
+    return {QStringLiteral("create index if not exists expenses_datee_moneye on expenses (datee, moneye)"),
+            QStringLiteral("create index if not exists sincome_datee_moneye on sincome (datee, moneye)")};
+}
+
 QStringList statements() {
     QStringList s;
     for (const TableDef& t : tables())
@@ -102,6 +108,7 @@ QStringList statements() {
       << QStringLiteral("create index beizhu_beizhu on beizhu (beizhu)")
       << QStringLiteral("create index sbeizhu_beizhu on sbeizhu (beizhu)")
       << QStringLiteral("create index users_username on users (username)");
+    s << sumIndexes();
     return s;
 }
 
@@ -175,7 +182,18 @@ void check(Connection& con) {
                 throw DbError(QStringLiteral("数据库文件的数据表“%1”缺少列“%2”，文件不完整或不是本程序的文件。")
                                   .arg(t.name, column));
     }
-    // Version 1 is the first; later versions migrate here, each step in one transaction.
+}
+
+void upgrade(Connection& con) {
+    const int version =
+        con.scalar(QStringLiteral("select value from meta where name = 'schema_version'")).toString().toInt();
+    if (version < 2) {
+        Transaction tx(con);
+        for (const QString& st : sumIndexes())
+            con.execNative(st);
+        con.execNative(QStringLiteral("update meta set value = '2' where name = 'schema_version'"));
+        tx.commit();
+    }
 }
 
 QString columnLabel(const QString& column) {

@@ -8,7 +8,8 @@ class Connection;
 // The tables of kv.dat, the rows the program relies on, and the schema version.
 namespace Schema {
 
-constexpr int Version = 1;
+// 1: the first. 2: indexes on (datee, moneye), so that a period's sum reads an index alone.
+constexpr int Version = 2;
 
 // Creates every table, index and fixed row on an empty database, in one transaction.
 void create(Connection& con);
@@ -22,6 +23,10 @@ void createFile(const QString& path, const QString& key,
 // newer program is refused; an older one would be upgraded in one transaction), then every table and
 // column. A failure is a DbError with the reason in Chinese.
 void check(Connection& con);
+
+// Brings a checked file of an older version up to this one, each step in one transaction. Opening a
+// writable file runs it; a read-only file is used as it is.
+void upgrade(Connection& con);
 
 // The Chinese name of a column, for messages about its value.
 QString columnLabel(const QString& column);

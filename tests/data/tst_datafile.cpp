@@ -94,7 +94,7 @@ void makeBadFile(const QString& kind, const QString& dir) {
     } else if (kind == "directory") {
         QVERIFY(QDir(dir).mkdir("kv.dat"));
     } else if (kind == "newer version") {
-        makeFile(path, 3, "update meta set value = '2' where name = 'schema_version'");
+        makeFile(path, 3, "update meta set value = '3' where name = 'schema_version'");
     } else if (kind == "missing table") {
         makeFile(path, 3, "drop table sbeizhu");
     } else if (kind == "missing column") {
@@ -147,7 +147,7 @@ void TestDataFile::badFileRefusedUnchanged_data() {
     QTest::newRow("directory") << "directory"
                                << "是一个文件夹";
     QTest::newRow("newer version") << "newer version"
-                                   << "数据库文件来自更新版本的程序（版本 2），请升级本程序。";
+                                   << "数据库文件来自更新版本的程序（版本 3），请升级本程序。";
     QTest::newRow("missing table") << "missing table"
                                    << "缺少数据表“sbeizhu”";
     QTest::newRow("missing column") << "missing column"

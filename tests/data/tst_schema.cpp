@@ -1,10 +1,15 @@
 // A new kv.dat: its tables, fixed rows, encryption, stored passwords and the checks on values.
 #include "DbError.h"
 #include "Passwords.h"
+#include "Schema.h"
+#include "Statement.h"
+#include "TDM.h"
 #include "TestDb.h"
 #include "Transaction.h"
 
 #include <QFile>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QtTest>
 
 class TestSchema : public QObject {
@@ -15,6 +20,7 @@ private slots:
     void passwordsAreHashed();
     void existingFileNeverTouched();
     void versionChecked();
+    void olderVersionUpgradedOnOpen();
     void refusedValues_data();
     void refusedValues();
     void openFailures();
@@ -43,7 +49,7 @@ void TestSchema::tablesAndFixedRows() {
     QCOMPARE(db.con().scalar("select flagg from flagg where flagname = 'dl'").toInt(), 0);
     QVERIFY(!db.dm->loginRequired());
     QCOMPARE(db.con().scalar("select count(*) from sqlite_master where type = 'index' and sql is not null").toInt(),
-             16);
+             18);
 }
 
 void TestSchema::fileIsEncrypted() {
@@ -89,6 +95,49 @@ void TestSchema::versionChecked() {
     QVERIFY_THROWS_EXCEPTION(DbError, Schema::check(db.con()));
     db.con().exec("drop table meta");
     QVERIFY_THROWS_EXCEPTION(DbError, Schema::check(db.con()));
+}
+
+// A file of the first version gets the sum indexes and its new version on opening, keeping its records;
+// a read-only one is used as it is.
+void TestSchema::olderVersionUpgradedOnOpen() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("kv.dat");
+    Schema::createFile(path, TDM::DatabasePassword);
+    const auto indexes = [](Connection& con) {
+        return con.scalar("select count(*) from sqlite_master where type = 'index' and name like '%_datee_moneye'")
+            .toInt();
+    };
+    {
+        Connection con;
+        con.open(path, TDM::DatabasePassword);
+        QCOMPARE(indexes(con), 2);
+        con.execNative("drop index expenses_datee_moneye");
+        con.execNative("drop index sincome_datee_moneye");
+        con.execNative("update meta set value = '1' where name = 'schema_version'");
+        con.execNative("insert into expenses (datee, moneye) values ('2024-01-02', 5)");
+        con.close();
+    }
+    {
+        const auto writable = Connection::writableProbe;
+        Connection::writableProbe = [](const QString&) { return false; };
+        auto restore = qScopeGuard([&] { Connection::writableProbe = writable; });
+        Connection con;
+        con.open(path, TDM::DatabasePassword);
+        QCOMPARE(indexes(con), 0);
+        QCOMPARE(con.scalar("select total(moneye) from expenses").toDouble(), 5.0);
+    }
+    Connection con;
+    con.open(path, TDM::DatabasePassword);
+    QCOMPARE(indexes(con), 2);
+    QCOMPARE(con.scalar("select value from meta where name = 'schema_version'").toString(), QString("2"));
+    QCOMPARE(con.scalar("select total(moneye) from expenses").toDouble(), 5.0);
+    // The sum of a period is served by the new index alone.
+    QString plan;
+    Statement st = con.prepareNative("explain query plan select total(moneye) from expenses "
+                                     "where datee between '2024-01-01' and '2024-01-31'");
+    while (st.step())
+        plan += st.text(3);
+    QVERIFY2(plan.contains("COVERING INDEX expenses_datee_moneye"), qPrintable(plan));
 }
 
 void TestSchema::refusedValues_data() {
