@@ -804,12 +804,28 @@ double Dataset::sum(const QString& field) {
 double Dataset::engineSum(int field) {
     const FieldDef& def = m_fields[field];
     const QString expression = def.calculated ? def.sqlExpression : def.name;
-    Statement st(m_cursor->db(),
-                 QStringLiteral("select total(%1) from (%2)").arg(expression, JetDialect::translateUnordered(m_sql)));
+    Statement st(m_cursor->db(), aggregateSql({QStringLiteral("total(%1)").arg(expression)}));
     for (auto p = m_params.begin(); p != m_params.end(); ++p)
         if (st.hasParameter(p.key()))
             st.bind(p.key(), p.value());
     return st.step() ? st.real(0) : 0.0;
+}
+
+// Aggregates over the result as a statement. A plain "select * from … where …" takes them in place of the
+// star: the engine then reads only the columns they name, from an index that holds them (the date and amount
+// index serves a period's sum without touching the rows). Anything else is wrapped whole.
+QString Dataset::aggregateSql(const QStringList& aggregates) const {
+    const QString sql = JetDialect::translateUnordered(m_sql);
+    static const QRegularExpression star(QStringLiteral("^\\s*select\\s+\\*\\s+(from\\s+\\w+(?:\\s+where\\s.*|\\s*))$"),
+                                         QRegularExpression::CaseInsensitiveOption |
+                                             QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression shaping(QStringLiteral("\\b(union|group|distinct|limit|having|offset)\\b"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    const QString list = aggregates.join(QStringLiteral(", "));
+    const QRegularExpressionMatch m = star.match(sql);
+    if (m.hasMatch() && !shaping.match(sql).hasMatch())
+        return QStringLiteral("select %1 %2").arg(list, m.captured(1));
+    return QStringLiteral("select %1 from (%2)").arg(list, sql);
 }
 
 std::optional<double> Dataset::sumIfReady(const QString& field) {

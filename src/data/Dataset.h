@@ -153,6 +153,7 @@ private:
     void writeInsert(int row);
     void writeUpdate(int row);
     double engineSum(int field);
+    QString aggregateSql(const QStringList& aggregates) const;
     struct SumJob;
     void startSumJob();
     // Waits for the background sum (interrupting it first when asked) and keeps what it found.
