@@ -237,6 +237,8 @@ void TForm1::layoutDayBars() {
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+    if (queryTabPress(watched, event))
+        return true;
     if (cxTabSheet1 && (watched == Panel16 || watched == cxPageControl2->tabBar()) &&
         (event->type() == QEvent::Resize || event->type() == QEvent::Show || event->type() == QEvent::Move ||
          event->type() == QEvent::LayoutRequest))
