@@ -81,15 +81,10 @@ QList<GridColumn> recordColumns(bool expenses) {
     money.calculator = expenses;
     GridColumn note = column("beizhu", QStringLiteral("备注"), QueryFilter::allNotes(), 240);
     note.pickKind = PickKind::Suggest;
-    return {numberColumn(),
-            hidden("id"),
-            column("datee", text("支出日期", "收入日期"), QStringLiteral("所有日期"), 150),
-            teller,
-            method,
-            category,
-            item,
-            money,
-            note};
+    return {
+        numberColumn(), hidden("id"), column("datee", text("支出日期", "收入日期"), QStringLiteral("所有日期"), 150),
+        teller,         method,       category,
+        item,           money,        note};
 }
 
 QList<GridColumn> detailColumns() {

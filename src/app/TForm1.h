@@ -134,13 +134,13 @@ public:
     QToolButton* SpeedButton5;
     QToolButton* SpeedButton6;
     QTabWidget* cxPageControl3 = nullptr; // result tabs, down its right side
-    QWidget* cxTabSheet37;      // "支出", DBGridEh5 over ADOQchaxun
-    QWidget* cxTabSheet48;      // "收入", DBGridEh9 over ADOQschaxun
-    QWidget* cxTabSheet2;       // "收支．详", DBGridEh2 over ADOQscinome
-    QWidget* cxTabSheet3;       // "收支．总", DBGridEh3 over ADOQzincome
-    QGroupBox* GroupBox1;       // "请选择查询参数"
-    QCheckBox* CheckBox2;       // 当月
-    QCheckBox* CheckBox1;       // 所有日期
+    QWidget* cxTabSheet37;                // "支出", DBGridEh5 over ADOQchaxun
+    QWidget* cxTabSheet48;                // "收入", DBGridEh9 over ADOQschaxun
+    QWidget* cxTabSheet2;                 // "收支．详", DBGridEh2 over ADOQscinome
+    QWidget* cxTabSheet3;                 // "收支．总", DBGridEh3 over ADOQzincome
+    QGroupBox* GroupBox1;                 // "请选择查询参数"
+    QCheckBox* CheckBox2;                 // 当月
+    QCheckBox* CheckBox1;                 // 所有日期
     QDateEdit* DateTimePicker1;
     QDateEdit* DateTimePicker2;
     QComboBox* ComboBox1; // person
