@@ -5,6 +5,7 @@
 #include "GridFooter.h"
 #include "GuiTestDb.h"
 #include "Periods.h"
+#include "TForm9.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -19,6 +20,7 @@
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTimer>
 #include <QToolButton>
 #include <QtEndian>
 #include <QtTest>
@@ -176,6 +178,9 @@ private slots:
     void changedByAnotherCopy();
     void editKeptOnLeaving_data();
     void editKeptOnLeaving();
+    void failedPostOnLeavingTab();
+    void exitSavesQueryEdit();
+    void pickerChoiceWritesRow();
     void exportRecordLayout();
     void exportReadBack();
     void exportOverwriteQuestion();
@@ -659,6 +664,54 @@ void TestQueryPage::editKeptOnLeaving() {
     QCOMPARE(DM->ADOQchaxun->state(), Dataset::State::Browse);
 }
 
+// A change that cannot be saved on leaving a result tab: back keeps the tab and the edit; discard lets the
+// switch happen and stores nothing.
+void TestQueryPage::failedPostOnLeavingTab() {
+    QueryFixture f({{"expenses", QDate(2024, 4, 3), 10}});
+    f.click("BitBtn10");
+    DM->ADOQchaxun->first();
+    DM->ADOQchaxun->setText("teller", QString(60, 'x'));
+    MsgBox::queueAnswer(MsgBox::Answer::BackToEdit);
+    f.clickTab(f.tabs(), 1);
+    QCOMPARE(MsgBox::shown().size(), 1);
+    QCOMPARE(MsgBox::shown()[0].buttons, QStringList({"返回修改", "放弃修改"}));
+    QCOMPARE(f.tabs()->currentIndex(), 0);
+    QCOMPARE(DM->ADOQchaxun->asText("teller"), QString(60, 'x'));
+    MsgBox::queueAnswer(MsgBox::Answer::BackToEdit);
+    QTest::mouseClick(f.find<QToolButton>("dxNavBar1Item4"), Qt::LeftButton);
+    QCOMPARE(f.find<QTabWidget>("cxPageControl1")->currentWidget(), f.find("cxTabSheet4"));
+    MsgBox::queueAnswer(MsgBox::Answer::Discard);
+    f.clickTab(f.tabs(), 1);
+    QCOMPARE(f.tabs()->currentIndex(), 1);
+    QCOMPARE(DM->ADOCon.scalar("select teller from expenses").toString(), QString("张三"));
+}
+
+void TestQueryPage::exitSavesQueryEdit() {
+    QueryFixture f({{"sincome", QDate(2024, 4, 3), 10}});
+    f.queryAll(1);
+    f.typeInto(f.grid("DBGridEh9"), 0, 7, "25");
+    MsgBox::queueAnswer(MsgBox::Answer::Yes);
+    QVERIFY(Form1->close());
+    Connection check;
+    check.open(f.path(), TDM::DatabasePassword);
+    QCOMPARE(check.scalar("select moneye from sincome").toDouble(), 25.0);
+}
+
+void TestQueryPage::pickerChoiceWritesRow() {
+    QueryFixture f({{"sincome", QDate(2024, 4, 3), 10}});
+    f.queryAll(1);
+    DM->ADOQschaxun->first();
+    QTimer::singleShot(0, Form9, [] {
+        DM->ChosenIncomeItem = "奖金";
+        DM->ChosenIncomeCategory = "工资";
+        Form9->accept();
+    });
+    Form1->DBGridEh9Columns6EditButtonClick();
+    MsgBox::queueAnswer(MsgBox::Answer::Ok);
+    f.click("SpeedButton5");
+    QCOMPARE(DM->ADOCon.scalar("select item || '/' || leibie from sincome").toString(), QString("奖金/工资"));
+}
+
 void TestQueryPage::exportRecordLayout() {
     QueryFixture f({{"expenses", QDate(2024, 4, 3), 12.5, "张三", "现金", "餐饮", "午餐", "好"}});
     f.click("BitBtn10");
@@ -775,7 +828,8 @@ void TestQueryPage::screenshots() {
                     c[1],
                     d % 5 ? QString() : QStringLiteral("和同事")};
         if (d % 3 == 0)
-            recs << Rec{"sincome", QDate(2024, 4, d), 300.0 + d, people[(d + 1) % 3], "工资卡", "工资", "月薪"};
+            recs << Rec{"sincome", QDate(2024, 4, d), 300.0 + d, people[(d % 9 == 3 ? d : d + 1) % 3], "工资卡", "工资",
+                        "月薪"};
     }
     QueryFixture f(recs);
     Form1->resize(1366, 740);
