@@ -842,6 +842,7 @@ void TestQueryPage::screenshots() {
         QVERIFY(Form1->grab().save(QDir(out).filePath(QString("tab-%1-%2.png").arg(tab).arg(names[tab]))));
     }
     f.tabs()->setCurrentIndex(0);
+    QFile::remove(QDir(out).filePath("支出.xls"));
     FileDialog::queueFileName(QDir(out).filePath("支出.xls"));
     MsgBox::queueAnswer(MsgBox::Answer::Ok);
     f.click("SpeedButton6");
