@@ -7,15 +7,12 @@
 #include "MsgBox.h"
 #include "TDM.h"
 #include "TForm1.h"
-#include "Transaction.h"
 
 #include <QFileInfo>
 #include <QProgressDialog>
 #include <QTabWidget>
 
 namespace {
-
-enum ResultTab { ExpenseTab, IncomeTab, DetailTab, BalanceTab };
 
 QString captionOf(bool expenses) {
     return expenses ? QStringLiteral("[ 支出查询 ]操作框提示你") : QStringLiteral("[ 收入查询 ]操作框提示你");
@@ -33,17 +30,11 @@ void TForm1::reopenEntryDataset(bool expenses) {
     ds->open();
 }
 
-// After a delete that was rolled back, the result shows every record the file still holds.
-void TForm1::restoreResultRows(Dataset* ds) {
-    ds->close();
-    ds->open();
-}
-
 void TForm1::SpeedButton4Click() {
-    const int tab = cxPageControl3->currentIndex();
-    if (tab != ExpenseTab && tab != IncomeTab)
+    const auto tab = QueryFilter::Tab(cxPageControl3->currentIndex());
+    if (tab != QueryFilter::Tab::Expenses && tab != QueryFilter::Tab::Incomes)
         return;
-    const bool expenses = tab == ExpenseTab;
+    const bool expenses = tab == QueryFilter::Tab::Expenses;
     DataGrid* grid = expenses ? DBGridEh5 : DBGridEh9;
     Dataset* ds = grid->dataset();
     if (!ds || !ds->isOpen() || ds->isEmpty())
@@ -59,33 +50,20 @@ void TForm1::SpeedButton4Click() {
         return;
     if (!leaveGridEdit(grid))
         return;
-    // Rows shift as records go: take each selected record's bookmark before deleting any.
-    QList<Dataset::Bookmark> marks;
-    for (int row : rows) {
-        ds->moveTo(row);
-        marks << ds->bookmark();
-    }
-    // All or none: when one record cannot be deleted, none is, and the grid shows them all again.
-    try {
-        Transaction all(DM->ADOCon);
-        for (Dataset::Bookmark mark : marks) {
-            ds->gotoBookmark(mark);
-            ds->remove();
-        }
-        all.commit();
-    } catch (const DbError&) {
-        restoreResultRows(ds);
-        throw;
-    }
+    // After a rollback the result shows every record the file still holds.
+    deleteRecords(grid, rows, [ds] {
+        ds->close();
+        ds->open();
+    });
     grid->clearRowSelection();
     reopenEntryDataset(expenses);
 }
 
 void TForm1::SpeedButton5Click() {
-    const int tab = cxPageControl3->currentIndex();
-    if (tab != ExpenseTab && tab != IncomeTab)
+    const auto tab = QueryFilter::Tab(cxPageControl3->currentIndex());
+    if (tab != QueryFilter::Tab::Expenses && tab != QueryFilter::Tab::Incomes)
         return;
-    const bool expenses = tab == ExpenseTab;
+    const bool expenses = tab == QueryFilter::Tab::Expenses;
     DataGrid* grid = expenses ? DBGridEh5 : DBGridEh9;
     if (!grid->commitEditor())
         return;

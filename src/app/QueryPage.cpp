@@ -35,9 +35,6 @@ namespace {
 
 constexpr int ItemColumn = 6;
 
-// The result tabs, in the order of cxPageControl3.
-enum ResultTab { ExpenseTab, IncomeTab, DetailTab, BalanceTab };
-
 GridColumn column(const char* field, const QString& title, const QString& footer, int width = 80) {
     GridColumn c;
     c.field = QString::fromLatin1(field);
@@ -439,26 +436,26 @@ void TForm1::resultTabChanged(int index) {
         cxPageControl3->setCurrentIndex(m_resultTab);
         return;
     }
-    if (m_resultTab == DetailTab)
+    if (QueryFilter::Tab(m_resultTab) == QueryFilter::Tab::Detail)
         cxTabSheet2Hide();
-    else if (m_resultTab == BalanceTab)
+    else if (QueryFilter::Tab(m_resultTab) == QueryFilter::Tab::Balance)
         cxTabSheet3Hide();
     m_resultTab = index;
     resultTabShow(index);
 }
 
 void TForm1::resultTabShow(int index) {
-    switch (index) {
-    case ExpenseTab:
+    switch (QueryFilter::Tab(index)) {
+    case QueryFilter::Tab::Expenses:
         cxTabSheet37Show();
         break;
-    case IncomeTab:
+    case QueryFilter::Tab::Incomes:
         cxTabSheet48Show();
         break;
-    case DetailTab:
+    case QueryFilter::Tab::Detail:
         cxTabSheet2Show();
         break;
-    case BalanceTab:
+    case QueryFilter::Tab::Balance:
         cxTabSheet3Show();
         break;
     }
@@ -539,9 +536,8 @@ void TForm1::cxTabSheet3Hide() {
 void TForm1::ComboBox3DropDown() {
     // The text typed into the box stays; only its list is new.
     const QString typed = ComboBox3->currentText();
-    const QueryFilter::Tab tab =
-        cxPageControl3->currentIndex() == IncomeTab ? QueryFilter::Tab::Incomes : QueryFilter::Tab::Expenses;
-    const QStringList items = QueryFilter::itemList(DM->ADOCon, tab, ComboBox2->currentText());
+    const QStringList items =
+        QueryFilter::itemList(DM->ADOCon, QueryFilter::Tab(cxPageControl3->currentIndex()), ComboBox2->currentText());
     ComboBox3->clear();
     ComboBox3->addItems(items);
     ComboBox3->setCurrentText(typed);
@@ -585,16 +581,17 @@ void TForm1::BitBtn10Click() {
 }
 
 DataGrid* TForm1::shownResultGrid() const {
-    switch (cxPageControl3->currentIndex()) {
-    case ExpenseTab:
+    switch (QueryFilter::Tab(cxPageControl3->currentIndex())) {
+    case QueryFilter::Tab::Expenses:
         return DBGridEh5;
-    case IncomeTab:
+    case QueryFilter::Tab::Incomes:
         return DBGridEh9;
-    case DetailTab:
+    case QueryFilter::Tab::Detail:
         return DBGridEh2;
-    default:
-        return DBGridEh3;
+    case QueryFilter::Tab::Balance:
+        break;
     }
+    return DBGridEh3;
 }
 
 bool TForm1::leaveQueryEdits() {

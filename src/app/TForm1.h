@@ -2,6 +2,7 @@
 
 #include <QDate>
 #include <QMainWindow>
+#include <functional>
 
 class QDialog;
 
@@ -200,7 +201,8 @@ private:
     void subTabChanged(int index);
     void pickerMonthChanged();
     bool leaveGridEdit(DataGrid* grid);
-    void deleteRecords(DataGrid* grid, const QList<int>& rows);
+    // All or none: when one record cannot be deleted, none is, and restore shows the records again.
+    void deleteRecords(DataGrid* grid, const QList<int>& rows, const std::function<void()>& restore);
     // The date range of the active period tab.
     void activePeriod(QDate& begin, QDate& end) const;
     // The grid of the shown sub-tab, its dataset and the caption of its messages.
@@ -223,7 +225,6 @@ private:
     bool queryTabPress(QObject* watched, QEvent* event);
     DataGrid* shownResultGrid() const;
     void reopenEntryDataset(bool expenses);
-    void restoreResultRows(Dataset* ds);
     int m_resultTab = 0;
 
     // The tabs and month shown before the latest change: a change that cannot leave a pending edit goes back.

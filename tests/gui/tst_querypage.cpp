@@ -185,6 +185,7 @@ private slots:
     void exportReadBack();
     void exportOverwriteQuestion();
     void exportBeforeQueryDoesNothing();
+    void exportTooLargeWritesNothing();
     void screenshots();
 };
 
@@ -393,6 +394,22 @@ void TestQueryPage::rowsOfEachTab() {
     QCOMPARE(f.footers(b), QStringList({"合计", "所有日期", "所有人员", "￥140.00 ", "￥22.50 ", "￥117.50 "}));
     // The other tabs keep their own results.
     QCOMPARE(e->model()->rowCount(), 3);
+
+    // Date and person reach the detail and balance statements.
+    QTest::mouseClick(f.check("CheckBox2"), Qt::LeftButton); // 当月
+    f.box("ComboBox1")->setCurrentText("李四");
+    f.click("BitBtn10");
+    QCOMPARE(b->model()->rowCount(), 1);
+    QCOMPARE(b->model()->index(0, 1).data().toString(), QString("2024-4-1"));
+    QCOMPARE(f.footers(b).mid(1, 2), QStringList({"当月", "李四"}));
+    f.tabs()->setCurrentIndex(2);
+    f.box("ComboBox1")->setCurrentText("张三");
+    f.click("BitBtn10");
+    signedAmounts = f.column(d, 7);
+    signedAmounts.sort();
+    QCOMPARE(signedAmounts, QStringList({"￥-10.00 ", "￥-5.00 ", "￥100.00 "}));
+    QCOMPARE(d->footerText(3), QString("张三"));
+    QCOMPARE(d->footerText(9), QString("所有备注"));
 }
 
 // The rows found and the footer texts written for a table of filter states, on the expense tab.
@@ -807,6 +824,23 @@ void TestQueryPage::exportBeforeQueryDoesNothing() {
         f.click("SpeedButton6"); // a file dialog here would fail the test
     }
     QVERIFY(MsgBox::shown().isEmpty());
+}
+
+// More records than one sheet's 16-bit row numbers can hold: said before anything is written.
+void TestQueryPage::exportTooLargeWritesNothing() {
+    QueryFixture f({}, [](Connection& c) {
+        c.execNative("with recursive n(i) as (select 1 union all select i + 1 from n where i < 65535) "
+                     "insert into expenses (datee, teller, moneye) select '2024-04-01', 'x', 1 from n");
+    });
+    f.click("BitBtn10");
+    QTemporaryDir dir;
+    FileDialog::queueFileName(dir.filePath("big.xls"));
+    MsgBox::queueAnswer(MsgBox::Answer::Ok);
+    f.click("SpeedButton6");
+    QCOMPARE(MsgBox::shown().size(), 1);
+    QCOMPARE(MsgBox::shown()[0].icon, MsgBox::Icon::Warning);
+    QVERIFY(MsgBox::shown()[0].text.contains("65"));
+    QVERIFY(QDir(dir.path()).isEmpty());
 }
 
 // With ZORVANE_SHOTS set to a folder: a picture of each result tab after a query on sample records.
