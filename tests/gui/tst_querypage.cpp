@@ -168,6 +168,7 @@ private slots:
     void rowsOfEachTab();
     void filtersAndFooters_data();
     void filtersAndFooters();
+    void quotedPersonOnEveryTab();
     void resetKeepsDateBoxes();
     void enterInFilterRunsQuery();
     void deleteSelectedRows();
@@ -176,6 +177,7 @@ private slots:
     void saveTypedValueWithoutEnter();
     void saveFailureIsReported();
     void changedByAnotherCopy();
+    void entryEditStoredBeforeReopen();
     void editKeptOnLeaving_data();
     void editKeptOnLeaving();
     void failedPostOnLeavingTab();
@@ -498,6 +500,27 @@ void TestQueryPage::filtersAndFooters() {
     QCOMPARE(f.grid("DBGridEh9")->footerText(2), QString("所有日期")); // the other grids keep theirs
 }
 
+void TestQueryPage::quotedPersonOnEveryTab() {
+    QueryFixture f({{"expenses", QDate(2024, 4, 3), 3, "O'Neil"},
+                    {"sincome", QDate(2024, 4, 3), 5, "O'Neil"},
+                    {"sincome", QDate(2024, 4, 3), 7}});
+    const int expected[] = {1, 1, 2, 1};
+    for (int tab = 0; tab < 4; ++tab) {
+        f.tabs()->setCurrentIndex(tab);
+        f.box("ComboBox1")->setCurrentText("O'Neil");
+        f.click("BitBtn10");
+        QVERIFY2(MsgBox::shown().isEmpty(), qPrintable(QString::number(tab)));
+        QCOMPARE(f.grid(tab == 0   ? "DBGridEh5"
+                        : tab == 1 ? "DBGridEh9"
+                        : tab == 2 ? "DBGridEh2"
+                                   : "DBGridEh3")
+                     ->model()
+                     ->rowCount(),
+                 expected[tab]);
+    }
+    QCOMPARE(f.grid("DBGridEh3")->footerText(5), QString("￥2.00 "));
+}
+
 void TestQueryPage::resetKeepsDateBoxes() {
     QueryFixture f;
     QTest::mouseClick(f.check("CheckBox2"), Qt::LeftButton);
@@ -649,6 +672,22 @@ void TestQueryPage::changedByAnotherCopy() {
     QVERIFY(MsgBox::shown().last().text != "数据修改成功！");
 }
 
+// The entry page's dataset is reopened after a save here: a change pending in it is stored first, not lost.
+void TestQueryPage::entryEditStoredBeforeReopen() {
+    QueryFixture f({{"expenses", QDate(2024, 4, 3), 10}, {"expenses", QDate(2024, 4, 4), 20}});
+    Form1->OpenExpenseRange(QDate(2024, 4, 1), QDate(2024, 4, 30));
+    DM->ADOQ->last();
+    DM->ADOQ->setValue("moneye", 21.0);
+    f.click("BitBtn10");
+    f.typeInto(f.grid("DBGridEh5"), 0, 7, "11");
+    MsgBox::queueAnswer(MsgBox::Answer::Ok);
+    f.click("SpeedButton5");
+    QCOMPARE(DM->ADOCon.scalar("select group_concat(moneye) from expenses").toString(), QString("11.0,21.0"));
+    QCOMPARE(DM->ADOQ->state(), Dataset::State::Browse);
+    DM->ADOQ->first();
+    QCOMPARE(DM->ADOQ->asFloat("moneye"), 11.0);
+}
+
 void TestQueryPage::editKeptOnLeaving_data() {
     QTest::addColumn<QString>("how");
     for (const char* how : {"result tab", "page", "navigation bar", "query", "export", "filter tab show"})
@@ -783,6 +822,17 @@ void TestQueryPage::exportReadBack() {
     QCOMPARE(body,
              QStringList({"0:|1:2024-4-1|1:李四|2:40.0|0:|2:40.0", "0:|1:2024-4-2|1:张三|2:100.0|2:10.125|2:89.875"}));
     QCOMPARE(rows.value(3), QString("1:合计|1:所有日期|1:所有人员|2:140.0|2:10.125|2:129.875"));
+
+    f.queryAll(2);
+    FileDialog::queueFileName(dir.filePath("d.xls"));
+    MsgBox::queueAnswer(MsgBox::Answer::Ok);
+    f.click("SpeedButton6");
+    rows = readWithXlrd(dir.filePath("d.xls"));
+    QCOMPARE(rows.size(), 5);
+    QCOMPARE(rows.value(0), QString("1:序号|1:日期|1:人员|1:方式|1:类别|1:项目|1:金额（元）|1:备注"));
+    QVERIFY(rows.contains("0:|1:2024-4-2|1:张三|1:现金|1:餐饮|1:午餐|2:-10.125|1:早"));
+    QCOMPARE(rows.value(4),
+             QString("1:合计|1:所有日期|1:所有人员|1:所有方式|1:所有类别|1:所有项目|2:129.875|1:所有备注"));
 }
 
 void TestQueryPage::exportOverwriteQuestion() {
