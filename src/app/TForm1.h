@@ -90,7 +90,7 @@ public:
     QWidget* cxTabSheet47;
     DataGrid* DBGridEh1;
     DataGrid* DBGridEh8;
-    // Grids of the query page, filled by the shared pick-list routines once that page exists.
+    // Grids of the query page; the shared pick-list routines fill DBGridEh5 and DBGridEh9 too.
     DataGrid* DBGridEh2 = nullptr;
     DataGrid* DBGridEh3 = nullptr;
     DataGrid* DBGridEh5 = nullptr;
