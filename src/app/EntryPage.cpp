@@ -237,6 +237,8 @@ void TForm1::layoutDayBars() {
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+    if (queryTabPress(watched, event))
+        return true;
     if (cxTabSheet1 && (watched == Panel16 || watched == cxPageControl2->tabBar()) &&
         (event->type() == QEvent::Resize || event->type() == QEvent::Show || event->type() == QEvent::Move ||
          event->type() == QEvent::LayoutRequest))
@@ -496,14 +498,20 @@ void TForm1::SpeedButton2Click() {
         return;
     if (!leaveGridEdit(grid))
         return;
-    guard(this, [&] { deleteRecords(grid, grid->selectedRows()); });
+    guard(this, [&] {
+        deleteRecords(grid, grid->selectedRows(), [&] {
+            QDate begin, end;
+            activePeriod(begin, end);
+            expenses ? OpenExpenseRange(begin, end) : OpenIncomeRange(begin, end);
+        });
+    });
     grid->clearRowSelection();
     expenses ? RefreshExpenseDayBars() : RefreshIncomeDayBars();
 }
 
 // All or none: the selected records go in one transaction. When one of them cannot be deleted, none is,
 // and the grid shows the records as the file holds them again.
-void TForm1::deleteRecords(DataGrid* grid, const QList<int>& rows) {
+void TForm1::deleteRecords(DataGrid* grid, const QList<int>& rows, const std::function<void()>& restore) {
     Dataset* ds = grid->dataset();
     // Rows shift as records go: take each selected record's bookmark before deleting any.
     QList<Dataset::Bookmark> marks;
@@ -519,9 +527,7 @@ void TForm1::deleteRecords(DataGrid* grid, const QList<int>& rows) {
         }
         all.commit();
     } catch (const DbError&) {
-        QDate begin, end;
-        activePeriod(begin, end);
-        grid == DBGridEh1 ? OpenExpenseRange(begin, end) : OpenIncomeRange(begin, end);
+        restore();
         throw;
     }
 }

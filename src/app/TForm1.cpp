@@ -31,6 +31,7 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
     FormCreate();
     connectFrame();
     connectEntryPage();
+    connectQueryPage();
 }
 
 TForm1::~TForm1() = default;
@@ -81,7 +82,8 @@ void TForm1::buildFrame() {
     cxPageControl1->setObjectName(QStringLiteral("cxPageControl1"));
     cxTabSheet1 = buildEntryPage();
     cxPageControl1->addTab(cxTabSheet1, QStringLiteral("收支录入"));
-    cxTabSheet4 = placeholderPage(QStringLiteral("cxTabSheet4"), QStringLiteral("收支查询"));
+    cxTabSheet4 = buildQueryPage();
+    cxPageControl1->addTab(cxTabSheet4, QStringLiteral("收支查询"));
     cxTabSheet39 = placeholderPage(QStringLiteral("cxTabSheet39"), QStringLiteral("报表查询"));
     cxTabSheet42 = placeholderPage(QStringLiteral("cxTabSheet42"), QStringLiteral("系统管理"));
     cxPageControl1->setCurrentWidget(cxTabSheet1);
@@ -128,6 +130,7 @@ void TForm1::connectFrame() {
 
 void TForm1::connectDataModule() {
     connectEntryData();
+    connectQueryData();
 }
 
 void TForm1::enterAfterLogin(const QString& userMarker) {
@@ -174,7 +177,7 @@ void TForm1::closeEvent(QCloseEvent* event) {
         if (!MsgBox::question(this, QStringLiteral("真的要退出Zorvane吗？"), QStringLiteral("Zorvane")))
             return;
         // A change still pending is saved first; when it cannot be, the user may go back to it.
-        if (DM && DM->ADOCon.isOpen() && !leaveEntryEdits())
+        if (DM && DM->ADOCon.isOpen() && (!leaveQueryEdits() || !leaveEntryEdits()))
             return;
         for (DataGrid* grid : {DBGridEh1, DBGridEh2, DBGridEh3, DBGridEh5, DBGridEh8, DBGridEh9})
             if (grid)
@@ -187,11 +190,13 @@ void TForm1::closeEvent(QCloseEvent* event) {
     });
 }
 
-// Leaving the entry page first leaves its pending edit; coming back shows its active tabs again.
+// Leaving the entry or the query page first leaves its pending edit; coming back shows its active tabs again.
 void TForm1::pageChanged(int index) {
     if (m_page == index)
         return;
-    if (cxPageControl1->widget(m_page) == cxTabSheet1 && DM && DM->ADOCon.isOpen() && !leaveEntryEdits()) {
+    QWidget* left = cxPageControl1->widget(m_page);
+    const bool open = DM && DM->ADOCon.isOpen();
+    if (open && ((left == cxTabSheet1 && !leaveEntryEdits()) || (left == cxTabSheet4 && !leaveQueryEdits()))) {
         const QSignalBlocker block(cxPageControl1);
         cxPageControl1->setCurrentIndex(m_page);
         return;
@@ -199,6 +204,8 @@ void TForm1::pageChanged(int index) {
     m_page = index;
     if (cxPageControl1->currentWidget() == cxTabSheet1)
         entryPageShown();
+    else if (open && cxPageControl1->currentWidget() == cxTabSheet4)
+        queryPageShown();
 }
 
 void TForm1::dxNavBar1Item4Click() {

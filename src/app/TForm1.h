@@ -2,11 +2,16 @@
 
 #include <QDate>
 #include <QMainWindow>
+#include <functional>
 
 class QDialog;
 
 class ClickPanel;
 class DataGrid;
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QPushButton;
 class Dataset;
 class DayBar;
 class NavBar;
@@ -16,6 +21,8 @@ class QLabel;
 class QStatusBar;
 class QTabWidget;
 class QToolButton;
+class QPainter;
+class QRect;
 
 // The main window: navigation bar, the four pages and the status bar. Each page lives in its own
 // source file; this one holds the frame.
@@ -40,7 +47,7 @@ public:
     ClickPanel* Panel14;
     QTabWidget* cxPageControl1;
     QWidget* cxTabSheet1 = nullptr;
-    QWidget* cxTabSheet4;
+    QWidget* cxTabSheet4 = nullptr;
     QWidget* cxTabSheet39;
     QWidget* cxTabSheet42;
     QStatusBar* StatusBar1;
@@ -83,7 +90,7 @@ public:
     QWidget* cxTabSheet47;
     DataGrid* DBGridEh1;
     DataGrid* DBGridEh8;
-    // Grids of the query page, filled by the shared pick-list routines once that page exists.
+    // Grids of the query page; the shared pick-list routines fill DBGridEh5 and DBGridEh9 too.
     DataGrid* DBGridEh2 = nullptr;
     DataGrid* DBGridEh3 = nullptr;
     DataGrid* DBGridEh5 = nullptr;
@@ -122,6 +129,54 @@ public:
     void DBGridEh1Columns6EditButtonClick();
     void DBGridEh8Columns6EditButtonClick();
 
+    // Query page.
+    QWidget* Panel30; // the tool bar above the result tabs
+    QToolButton* SpeedButton4;
+    QToolButton* SpeedButton5;
+    QToolButton* SpeedButton6;
+    QTabWidget* cxPageControl3 = nullptr; // result tabs, down its right side
+    QWidget* cxTabSheet37;                // "支出", DBGridEh5 over ADOQchaxun
+    QWidget* cxTabSheet48;                // "收入", DBGridEh9 over ADOQschaxun
+    QWidget* cxTabSheet2;                 // "收支．详", DBGridEh2 over ADOQscinome
+    QWidget* cxTabSheet3;                 // "收支．总", DBGridEh3 over ADOQzincome
+    QGroupBox* GroupBox1;                 // "请选择查询参数"
+    QCheckBox* CheckBox2;                 // 当月
+    QCheckBox* CheckBox1;                 // 所有日期
+    QDateEdit* DateTimePicker1;
+    QDateEdit* DateTimePicker2;
+    QComboBox* ComboBox1; // person
+    QComboBox* ComboBox9; // method
+    QComboBox* ComboBox2; // category
+    QComboBox* ComboBox3; // item, listed when it drops down
+    QComboBox* ComboBox4; // note
+    QPushButton* BitBtn10;
+    QPushButton* BitBtn11;
+
+    void cxTabSheet4Show();
+    void CheckBox2Click();
+    void CheckBox1Click();
+    void cxTabSheet37Show();
+    void cxTabSheet48Show();
+    void cxTabSheet2Show();
+    void cxTabSheet2Hide();
+    void cxTabSheet3Show();
+    void cxTabSheet3Hide();
+    void ComboBox3DropDown();
+    void BitBtn10Click();
+    void BitBtn11Click();
+    void SpeedButton4Click();
+    void SpeedButton5Click();
+    void SpeedButton6Click();
+    void DBGridEh5Columns6EditButtonClick();
+    void DBGridEh9Columns6EditButtonClick();
+    void DBGridEh5DrawColumnCell(QPainter* painter, const QRect& rect, int row, int column);
+    void DBGridEh9DrawColumnCell(QPainter* painter, const QRect& rect, int row, int column);
+    void DBGridEh2DrawColumnCell(QPainter* painter, const QRect& rect, int row, int column);
+    void DBGridEh3DrawColumnCell(QPainter* painter, const QRect& rect, int row, int column);
+    // The edit pending in the query page's editable grids is stored before anything leaves or reloads their
+    // records; false when the user goes back to it.
+    bool leaveQueryEdits();
+
     // Routines of pages built later; kept here so the frame's handlers can run them.
     void InitReportPage();
     void RefreshIncomeExpenseSummary(const QDate& begin, const QDate& end);
@@ -146,7 +201,8 @@ private:
     void subTabChanged(int index);
     void pickerMonthChanged();
     bool leaveGridEdit(DataGrid* grid);
-    void deleteRecords(DataGrid* grid, const QList<int>& rows);
+    // All or none: when one record cannot be deleted, none is, and restore shows the records again.
+    void deleteRecords(DataGrid* grid, const QList<int>& rows, const std::function<void()>& restore);
     // The date range of the active period tab.
     void activePeriod(QDate& begin, QDate& end) const;
     // The grid of the shown sub-tab, its dataset and the caption of its messages.
@@ -156,6 +212,20 @@ private:
     void fillPickLists(const QList<DataGrid*>& grids, int column, const QStringList& values, bool closed);
     void writePickerChoice(DataGrid* grid, QDialog* picker, const QString& item, const QString& category);
     bool eventFilter(QObject* watched, QEvent* event) override;
+
+    QWidget* buildQueryPage();
+    void buildQueryFilters(QWidget* page);
+    void buildResultTabs(QWidget* page);
+    void connectQueryPage();
+    void connectQueryData();
+    void queryPageShown();
+    void resultTabChanged(int index);
+    void resultTabShow(int index);
+    // A press on a tab that would leave the query grids' records first leaves their pending edit.
+    bool queryTabPress(QObject* watched, QEvent* event);
+    DataGrid* shownResultGrid() const;
+    void reopenEntryDataset(bool expenses);
+    int m_resultTab = 0;
 
     // The tabs and month shown before the latest change: a change that cannot leave a pending edit goes back.
     int m_page = 0;

@@ -214,11 +214,13 @@ QString take(const QString& caption) {
 
 } // namespace
 
-QString getSaveFileName(QWidget* parent, const QString& caption, const QString& dir, const QString& filter) {
+QString getSaveFileName(QWidget* parent, const QString& caption, const QString& dir, const QString& filter,
+                        bool confirmOverwrite) {
     if (MsgBox::testMode())
         return take(caption);
     QFileDialog dlg(parent, caption, dir, filter);
     dlg.setAcceptMode(QFileDialog::AcceptSave);
+    dlg.setOption(QFileDialog::DontConfirmOverwrite, !confirmOverwrite);
     dlg.setLabelText(QFileDialog::Accept, QStringLiteral("保存"));
     dlg.setLabelText(QFileDialog::Reject, QStringLiteral("取消"));
     dlg.setLabelText(QFileDialog::FileName, QStringLiteral("文件名"));

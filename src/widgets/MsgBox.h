@@ -52,7 +52,9 @@ void resetTest();
 // dialog with no queued name is a failure of the test, answered with Cancel.
 namespace FileDialog {
 
-QString getSaveFileName(QWidget* parent, const QString& caption, const QString& dir, const QString& filter);
+// confirmOverwrite false: the caller asks its own question about an existing file.
+QString getSaveFileName(QWidget* parent, const QString& caption, const QString& dir, const QString& filter,
+                        bool confirmOverwrite = true);
 QString getOpenFileName(QWidget* parent, const QString& caption, const QString& dir, const QString& filter);
 void queueFileName(const QString& name);
 

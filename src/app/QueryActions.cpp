@@ -1,0 +1,132 @@
+// The query page's tool bar: deleting and saving the rows found, and exporting a result tab to an Excel file.
+#include "DataGrid.h"
+#include "DatasetSheet.h"
+#include "ExcelWriter.h"
+#include "ExportFileName.h"
+#include "Guard.h"
+#include "MsgBox.h"
+#include "TDM.h"
+#include "TForm1.h"
+
+#include <QFileInfo>
+#include <QProgressDialog>
+#include <QTabWidget>
+
+namespace {
+
+QString captionOf(bool expenses) {
+    return expenses ? QStringLiteral("[ 支出查询 ]操作框提示你") : QStringLiteral("[ 收入查询 ]操作框提示你");
+}
+
+} // namespace
+
+// The entry page's dataset of one kind shows the change made here: reopened over the range it had, after its
+// own pending change is stored. A dataset that is closed (a day the month does not have) stays closed.
+void TForm1::reopenEntryDataset(bool expenses) {
+    Dataset* ds = expenses ? DM->ADOQ : DM->ADOQincom;
+    if (!ds->isOpen() || !leaveGridEdit(expenses ? DBGridEh1 : DBGridEh8))
+        return;
+    ds->close();
+    ds->open();
+}
+
+void TForm1::SpeedButton4Click() {
+    const auto tab = QueryFilter::Tab(cxPageControl3->currentIndex());
+    if (tab != QueryFilter::Tab::Expenses && tab != QueryFilter::Tab::Incomes)
+        return;
+    const bool expenses = tab == QueryFilter::Tab::Expenses;
+    DataGrid* grid = expenses ? DBGridEh5 : DBGridEh9;
+    Dataset* ds = grid->dataset();
+    if (!ds || !ds->isOpen() || ds->isEmpty())
+        return;
+    const QList<int> rows = grid->selectedRows();
+    if (rows.isEmpty()) {
+        MsgBox::information(this, QStringLiteral("请单击选择单条数据,Ctrl+单击选择多条数据,shift+单击选择连续多条数据"),
+                            captionOf(expenses));
+        return;
+    }
+    if (!MsgBox::question(this, QStringLiteral("你选择了 %1 条数据，真要删除吗？").arg(rows.size()),
+                          captionOf(expenses)))
+        return;
+    if (!leaveGridEdit(grid))
+        return;
+    // After a rollback the result shows every record the file still holds.
+    deleteRecords(grid, rows, [ds] {
+        ds->close();
+        ds->open();
+    });
+    grid->clearRowSelection();
+    reopenEntryDataset(expenses);
+}
+
+void TForm1::SpeedButton5Click() {
+    const auto tab = QueryFilter::Tab(cxPageControl3->currentIndex());
+    if (tab != QueryFilter::Tab::Expenses && tab != QueryFilter::Tab::Incomes)
+        return;
+    const bool expenses = tab == QueryFilter::Tab::Expenses;
+    DataGrid* grid = expenses ? DBGridEh5 : DBGridEh9;
+    if (!grid->commitEditor())
+        return;
+    Dataset* ds = grid->dataset();
+    try {
+        if (ds->isOpen() && ds->state() == Dataset::State::Insert && !ds->isModified())
+            ds->cancel(); // a new row nobody typed into: nothing to store
+        else if (ds->isOpen())
+            ds->post();
+    } catch (const DbError& e) {
+        // The edit stays in the grid for the user to mend; nothing was saved.
+        MsgBox::warning(this, e.message(), captionOf(expenses));
+        return;
+    }
+    MsgBox::plain(this, QStringLiteral("数据修改成功！"), captionOf(expenses));
+    reopenEntryDataset(expenses);
+}
+
+void TForm1::SpeedButton6Click() {
+    const auto tab = QueryFilter::Tab(cxPageControl3->currentIndex());
+    DataGrid* grid = shownResultGrid();
+    Dataset* ds = grid->dataset();
+    if (!ds || !ds->isOpen())
+        return;
+    // The file holds what the grid shows: a pending edit is stored first.
+    if (!leaveQueryEdits())
+        return;
+    const QString path = FileDialog::getSaveFileName(this, QStringLiteral("导出到excel"), proposedExportFileName(tab),
+                                                     QStringLiteral("excel (*.xls)"), false);
+    if (path.isEmpty())
+        return;
+    if (QFileInfo::exists(path) &&
+        !MsgBox::question(this, QStringLiteral("文件已存在，要覆盖吗？"), QStringLiteral("Zorvane")))
+        return;
+
+    QList<DatasetColumn> columns;
+    QVariantList footer;
+    for (int c = 0; c < grid->columns().size(); ++c) {
+        const GridColumn& col = grid->column(c);
+        if (!col.visible)
+            continue;
+        columns.append({col.title, col.field});
+        if (col.footerSum)
+            footer << ds->sum(col.field);
+        else
+            footer << grid->footerText(c);
+    }
+    const ExcelSheet sheet = sheetFromDataset(*ds, columns, footer);
+    const QString tooLarge = ExcelWriter::sizeProblem(sheet);
+    if (!tooLarge.isEmpty()) {
+        MsgBox::warning(this, tooLarge);
+        return;
+    }
+    QProgressDialog progress(QStringLiteral("正在导出…"), QStringLiteral("取消"), 0, 100, this);
+    progress.setWindowTitle(QStringLiteral("Zorvane"));
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(1000);
+    const auto step = [&progress](qint64 written, qint64 total) {
+        progress.setValue(total > 0 ? int(written * 100 / total) : 100);
+        return !progress.wasCanceled();
+    };
+    if (ExcelWriter::write(path, sheet, step) == ExcelWriter::Result::Cancelled)
+        return;
+    progress.reset();
+    MsgBox::plain(this, QStringLiteral("数据已导出！"));
+}
