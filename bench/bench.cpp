@@ -125,10 +125,25 @@ int main(int argc, char** argv) {
                     qPrintable(grid.footerText(money)));
         grid.setDataset(nullptr);
     }
+    double total = 0;
+    for (int round = 0; round < 2; ++round) { // the second with the pages cached
+        all->close();
+        all->open();
+        QElapsedTimer wait;
+        wait.start();
+        all->sumIfReady(QStringLiteral("moneye"));
+        while (!all->sumIfReady(QStringLiteral("moneye")))
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        std::printf("all expenses, background sum alone: %7.1f ms\n", double(wait.nsecsElapsed()) / 1e6);
+    }
     all->close();
     all->open();
-    double total = 0;
-    std::printf("all expenses, footer sum:          %8.1f ms\n", timeMs([&] { total = all->sum("moneye"); }));
+    std::printf("all expenses, sum on this thread:  %8.1f ms\n", timeMs([&] { total = all->sum("moneye"); }));
+    all->close();
+    all->open();
+
+    std::printf("engine's count(*) and sum(moneye): %7.1f ms\n",
+                timeMs([&] { DM->ADOCon.scalar(QStringLiteral("select count(*), total(moneye) from expenses")); }));
     std::printf("engine's own sum(moneye):          %8.1f ms\n",
                 timeMs([&] { DM->ADOCon.scalar(QStringLiteral("select sum(moneye) from expenses")); }));
 
