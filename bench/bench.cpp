@@ -3,6 +3,7 @@
 //   QT_QPA_PLATFORM=offscreen build/bench/zorvane-bench
 #include "Connection.h"
 #include "DataGrid.h"
+#include "Dataset.h"
 #include "Format.h"
 #include "MsgBox.h"
 #include "Periods.h"
@@ -14,6 +15,7 @@
 #include <QApplication>
 #include <QDateEdit>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QTemporaryDir>
 #include <cstdio>
@@ -119,10 +121,20 @@ int main(int argc, char** argv) {
                     qPrintable(grid.footerText(money)));
         QElapsedTimer wait;
         wait.start();
-        while (grid.footerText(money) == QStringLiteral("…"))
-            QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        if (grid.footerText(money) == QStringLiteral("…")) {
+            QEventLoop loop; // sleeps until the sum arrives, as the program's own loop does
+            QObject::connect(all, &Dataset::sumsReady, &loop, &QEventLoop::quit);
+            loop.exec();
+        }
         std::printf("  its footer sum shown after:      %8.1f ms  (%s)\n", double(wait.nsecsElapsed()) / 1e6,
                     qPrintable(grid.footerText(money)));
+        const double endMs = timeMs([&] {
+            grid.scrollToBottom();
+            grid.grab();
+        });
+        std::printf("  scrolled to its end and painted: %8.1f ms  (%d of %d rows shown, %d read; last: %s)\n", endMs,
+                    grid.model()->rowCount(), records, all->fetchedCount(),
+                    qPrintable(grid.model()->index(grid.model()->rowCount() - 1, 1).data().toString()));
         grid.setDataset(nullptr);
     }
     double total = 0;
@@ -131,9 +143,11 @@ int main(int argc, char** argv) {
         all->open();
         QElapsedTimer wait;
         wait.start();
-        all->sumIfReady(QStringLiteral("moneye"));
-        while (!all->sumIfReady(QStringLiteral("moneye")))
-            QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        if (!all->sumIfReady(QStringLiteral("moneye"))) {
+            QEventLoop loop;
+            QObject::connect(all, &Dataset::sumsReady, &loop, &QEventLoop::quit);
+            loop.exec();
+        }
         std::printf("all expenses, background sum alone: %7.1f ms\n", double(wait.nsecsElapsed()) / 1e6);
     }
     all->close();

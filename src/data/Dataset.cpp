@@ -17,6 +17,8 @@
 namespace {
 
 constexpr int FirstFetch = 4096;
+constexpr int UnreadPageRows = 256; // rows not read yet are shown from pages of this many
+constexpr size_t UnreadPagesKept = 16;
 
 FieldType typeFromDeclared(const QString& declared) {
     if (declared.startsWith(QLatin1String("DATE")))
@@ -140,6 +142,8 @@ void Dataset::open() {
     m_sumsWanted.clear();
     m_resultCount = -1;
     m_rowsAdded = 0;
+    m_rowsRead = 0;
+    m_unreadPages.clear();
     ++m_generation;
     m_cursor = std::move(st);
     m_state = State::Browse;
@@ -178,6 +182,7 @@ void Dataset::close() {
     m_tail = 0;
     m_changes.clear();
     m_resultSums.clear();
+    m_unreadPages.clear();
     m_original.clear();
     m_modified = false;
     m_current = -1;
@@ -195,6 +200,7 @@ void Dataset::execSql() {
 // Finalized at once: an unfinished statement would pin its snapshot, and with it old pages of the log.
 void Dataset::releaseCursor() {
     finishSumJob(true);
+    m_unreadPages.clear();
     const bool held = bool(m_cursor);
     m_cursor.reset();
     // The finished read no longer pins old pages: saves made meanwhile can now reach the file itself.
@@ -222,6 +228,7 @@ int Dataset::readRows(int limit) {
         fresh.push_back(row);
     }
     const int read = int(fresh.size());
+    m_rowsRead += read;
     m_order.insert(m_order.begin() + at, fresh.begin(), fresh.end());
     if (m_current >= at)
         m_current += read; // an appended row, now behind the new ones
@@ -364,6 +371,8 @@ void Dataset::gotoBookmark(Bookmark bookmark) {
 }
 
 QVariant Dataset::valueAt(int row, int field) const {
+    if (row >= int(m_order.size()))
+        return unreadValue(row - int(m_order.size()), field);
     return m_store.get(storageRow(row), field);
 }
 
@@ -512,6 +521,8 @@ void Dataset::setText(const QString& field, const QString& text) {
 }
 
 void Dataset::setTextAt(int row, int field, const QString& text) {
+    if (row >= int(m_order.size()))
+        fetchMore(row - int(m_order.size()) + 1); // a row shown but not read yet
     setValueAt(row, field, parseText(field, text));
 }
 
@@ -522,6 +533,8 @@ void Dataset::setValue(const QString& field, const QVariant& value) {
 }
 
 void Dataset::setValueAt(int row, int field, const QVariant& value) {
+    if (row >= int(m_order.size()))
+        fetchMore(row - int(m_order.size()) + 1);
     requireOpen();
     const FieldDef& f = m_fields[field];
     if (m_inCalc) {
@@ -595,6 +608,9 @@ void Dataset::append() {
     leaveRow(-1);
     if (beforeInsert)
         beforeInsert(*this);
+    // Rows shown but not read yet stand where the new record would go: they are read first.
+    if (unreadRows() > 0)
+        fetchAll();
     // A new record goes after every record of the result; rows still unread will come in front of it.
     const int row = int(m_order.size());
     emit aboutToInsertRow(row);
@@ -917,4 +933,64 @@ bool Dataset::finishSumJob(bool interrupt) {
             m_resultSums.insert(job->fields[i], job->values[size_t(i)]);
     emit sumsReady();
     return true;
+}
+
+struct Dataset::UnreadPage {
+    ColumnStore rows; // read as the cursor reads, so values look the same once it gets there
+};
+
+int Dataset::unreadRows() const {
+    if (!m_cursor || m_tail > 0 || m_resultCount < 0)
+        return 0;
+    return std::max(0, m_resultCount - m_rowsRead);
+}
+
+// A page of the result read past the cursor, on the cursor's handle and so from its snapshot: the rows
+// there are the very rows the cursor will read.
+QVariant Dataset::unreadValue(int index, int field) const {
+    if (index < 0 || index >= unreadRows() || field < 0 || field >= m_fields.size())
+        return {};
+    const int resultRow = m_rowsRead + index;
+    const int first = resultRow - resultRow % UnreadPageRows;
+    auto it = m_unreadPages.find(first);
+    if (it == m_unreadPages.end()) {
+        if (m_unreadPages.size() >= UnreadPagesKept) // the page farthest from this one goes
+            m_unreadPages.erase(first - m_unreadPages.begin()->first > std::prev(m_unreadPages.end())->first - first
+                                    ? m_unreadPages.begin()
+                                    : std::prev(m_unreadPages.end()));
+        QStringList extra;
+        QList<int> calculated;
+        for (int f = 0; f < m_fields.size(); ++f)
+            if (m_fields[f].calculated && !m_fields[f].sqlExpression.isEmpty()) {
+                extra << m_fields[f].sqlExpression;
+                calculated << f;
+            }
+        const QString list = extra.isEmpty() ? QStringLiteral("*") : QStringLiteral("*, ") + extra.join(", ");
+        auto page = std::make_shared<UnreadPage>();
+        page->rows.reset(m_fields);
+        try {
+            Statement st(m_cursor->db(), QStringLiteral("select %1 from (%2) limit %3 offset %4")
+                                             .arg(list, JetDialect::translate(m_sql))
+                                             .arg(UnreadPageRows)
+                                             .arg(first));
+            for (auto p = m_params.begin(); p != m_params.end(); ++p)
+                if (st.hasParameter(p.key()))
+                    st.bind(p.key(), p.value());
+            const int resultColumns = int(m_resultToField.size());
+            while (st.step()) {
+                const uint32_t row = page->rows.appendRow();
+                for (int c = 0; c < resultColumns; ++c)
+                    if (m_resultToField[size_t(c)] >= 0)
+                        page->rows.load(row, m_resultToField[size_t(c)], st, c);
+                for (int i = 0; i < calculated.size(); ++i)
+                    page->rows.load(row, calculated[i], st, resultColumns + i);
+            }
+        } catch (const DbError&) {
+            // Shown blank: painting is no place for an error. Reading up to such a row reports it.
+        }
+        it = m_unreadPages.emplace(first, std::move(page)).first;
+    }
+    const ColumnStore& rows = it->second->rows;
+    const int r = resultRow - first;
+    return r < int(rows.rowCount()) ? rows.get(uint32_t(r), field) : QVariant();
 }

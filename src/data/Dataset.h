@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QVariant>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -55,7 +56,13 @@ public:
     // Records: counting reads every remaining row of the result.
     int recordCount();
     bool isEmpty();
-    int fetchedCount() const { return int(m_order.size()); } // rows there are, including appended ones
+    int fetchedCount() const { return int(m_order.size()); } // rows read, including appended ones
+    // Rows to show: once the number of records is known (see countIfReady) and nothing was appended
+    // meanwhile, the rows not read yet count too, after the read ones. valueAt and textAt give their
+    // values, read a page at a time from the cursor's own snapshot; any other use of such a row (moveTo,
+    // setValueAt) reads the rows up to it first. rowsFetched then marks rows that were there already.
+    int rowCount() const { return fetchedCount() + unreadRows(); }
+    int unreadRows() const;
     bool canFetchMore() const { return m_cursor != nullptr; }
     void fetchMore(int rows);
     void fetchAll();
@@ -123,7 +130,7 @@ public:
 signals:
     void aboutToReset();
     void reset();                           // opened or closed
-    void rowsFetched(int first, int count); // rows read from the result, inserted at first
+    void rowsFetched(int first, int count); // rows read from the result, inserted at first (see rowCount)
     void aboutToInsertRow(int row);
     void rowInserted(int row);
     void aboutToRemoveRow(int row);
@@ -154,6 +161,7 @@ private:
     void writeUpdate(int row);
     double engineSum(int field);
     QString aggregateSql(const QStringList& aggregates) const;
+    QVariant unreadValue(int index, int field) const;
     struct SumJob;
     void startSumJob();
     // Waits for the background sum (interrupting it first when asked) and keeps what it found.
@@ -189,6 +197,9 @@ private:
     QList<int> m_sumsWanted;        // fields asked of sumIfReady this opening
     int m_resultCount = -1;         // records of the result as opened, once known
     int m_rowsAdded = 0;            // records appended less records removed since opening
+    int m_rowsRead = 0;             // rows read from the cursor this opening
+    struct UnreadPage;
+    mutable std::map<int, std::shared_ptr<UnreadPage>> m_unreadPages; // by first row of the result
     std::unique_ptr<SumJob> m_sumJob;
     uint64_t m_sumJobSerial = 0;
 };

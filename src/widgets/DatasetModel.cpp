@@ -27,7 +27,7 @@ void DatasetModel::setDataset(Dataset* dataset) {
     if (m_ds)
         connectDataset();
     resolveFields();
-    m_rows = m_ds && m_ds->isOpen() ? m_ds->fetchedCount() : 0;
+    m_rows = m_ds && m_ds->isOpen() ? m_ds->rowCount() : 0;
     endResetModel();
 }
 
@@ -44,6 +44,7 @@ void DatasetModel::connectDataset() {
     connect(m_ds, &Dataset::aboutToRemoveRow, this, &DatasetModel::onAboutToRemove);
     connect(m_ds, &Dataset::rowRemoved, this, &DatasetModel::onRemoved);
     connect(m_ds, &Dataset::rowChanged, this, &DatasetModel::onRowChanged);
+    connect(m_ds, &Dataset::sumsReady, this, &DatasetModel::onCountKnown);
     // The record indicator follows the current record and its state.
     const auto indicatorChanged = [this] {
         if (m_rows > 0 && !m_changing)
@@ -80,17 +81,36 @@ int DatasetModel::columnOfField(const QString& field) const {
 
 void DatasetModel::onReset() {
     resolveFields();
-    m_rows = m_ds && m_ds->isOpen() ? m_ds->fetchedCount() : 0;
+    m_rows = m_ds && m_ds->isOpen() ? m_ds->rowCount() : 0;
     endResetModel();
 }
 
-// Rows read later come in front of records appended meanwhile, which stay last.
+// Rows read later come in front of records appended meanwhile, which stay last. Rows the view showed
+// already, before they were read, only change.
 void DatasetModel::onFetched(int first, int count) {
     if (count <= 0 || first < 0 || first > m_rows)
         return;
+    const int added = std::min(count, m_ds->rowCount() - m_rows);
+    if (added > 0) {
+        m_changing = true;
+        beginInsertRows({}, first, first + added - 1);
+        m_rows += added;
+        endInsertRows();
+        m_changing = false;
+    }
+    if (count > added && !m_columns.isEmpty())
+        emit dataChanged(index(first + added, 0), index(first + count - 1, int(m_columns.size()) - 1));
+}
+
+// Once the number of records is known, the rows not read yet join the view: its scroll range is the
+// whole result, and the rows in view are read a page at a time.
+void DatasetModel::onCountKnown() {
+    const int total = m_ds && m_ds->isOpen() ? m_ds->rowCount() : 0;
+    if (total <= m_rows)
+        return;
     m_changing = true;
-    beginInsertRows({}, first, first + count - 1);
-    m_rows += count;
+    beginInsertRows({}, m_rows, total - 1);
+    m_rows = total;
     endInsertRows();
     m_changing = false;
 }
@@ -222,7 +242,8 @@ bool DatasetModel::setData(const QModelIndex& index, const QVariant& value, int 
 }
 
 bool DatasetModel::canFetchMore(const QModelIndex& parent) const {
-    return !parent.isValid() && !m_fetchBlocked && m_ds && m_ds->isOpen() && m_ds->canFetchMore();
+    return !parent.isValid() && !m_fetchBlocked && m_ds && m_ds->isOpen() && m_ds->canFetchMore() &&
+           m_ds->unreadRows() == 0;
 }
 
 void DatasetModel::fetchMore(const QModelIndex& parent) {

@@ -9,8 +9,9 @@
 class Dataset;
 
 // The one adapter through which grids see a dataset: a row per record, a column per GridColumn.
-// Rows come on demand (canFetchMore/fetchMore) and follow the dataset's own signals, so inserts,
-// edits and deletes never re-read the result.
+// Rows come on demand (canFetchMore/fetchMore) until the dataset knows its number of records; then every
+// row is there and those not read yet are read a page at a time for the view. Rows follow the dataset's
+// own signals, so inserts, edits and deletes never re-read the result.
 class DatasetModel : public QAbstractTableModel {
     Q_OBJECT
 public:
@@ -51,6 +52,7 @@ private:
     void resolveFields();
     void onReset();
     void onFetched(int first, int count);
+    void onCountKnown();
     void onAboutToInsert(int row);
     void onInserted();
     void onAboutToRemove(int row);

@@ -3,6 +3,7 @@
 #include "DataGrid.h"
 #include "Dataset.h"
 #include "DrawRecordNumber.h"
+#include "Format.h"
 #include "GridFooter.h"
 #include "MsgBoxTestHook.h"
 #include "Schema.h"
@@ -60,6 +61,7 @@ private slots:
     void footerSumFollowsInsertEditDelete();
     void footerSumOverUnreadRows();
     void backgroundSumCountsEachChangeOnce();
+    void wholeResultScrollsWithoutReading();
     void footerShowsFixedTextWhenSumsOff();
     void amountCellsShowMoneyInRed();
     void badInputIsRefusedAtOnce_data();
@@ -242,6 +244,49 @@ void TestDataGrid::backgroundSumCountsEachChangeOnce() {
     QCOMPARE(ds->sumIfReady(QStringLiteral("moneye")), std::optional<double>(160.0));
     QTest::qWait(50); // a late answer of the closed opening would arrive here
     QCOMPARE(ds->sumIfReady(QStringLiteral("moneye")), std::optional<double>(160.0));
+}
+
+// Once the count is known the grid spans the whole result: the last rows show without reading the ones
+// before them, and a row read later is the same row, not an extra one.
+void TestDataGrid::wholeResultScrollsWithoutReading() {
+    dm->ADOCon.beginTransaction();
+    for (int i = 0; i < 5000; ++i)
+        addExpense("2024-01-01", 1 + i % 10, QString::number(i));
+    dm->ADOCon.commit();
+    openGrid();
+    QTRY_COMPARE(grid->model()->rowCount(), 5000);
+    QCOMPARE(ds->fetchedCount(), 4096);
+    grid->scrollToBottom();
+    QVERIFY(!grid->grab().isNull());
+    const auto shown = [this](int row, int col) { return grid->model()->index(row, col).data().toString(); };
+    QCOMPARE(ds->fetchedCount(), 4096); // painted from pages, not read
+    for (int row : {4096, 4097, 4500, 4999}) {
+        QCOMPARE(shown(row, Note), QString::number(row));
+        QCOMPARE(shown(row, RecNo), QString::number(row + 1));
+    }
+    QCOMPARE(shown(4999, Money), Format::money(10));
+
+    // A deleted read row moves every later one up, the unread ones too.
+    ds->moveTo(10);
+    ds->remove();
+    QCOMPARE(grid->model()->rowCount(), 4999);
+    QCOMPARE(shown(4095, Note), QString::number(4096));
+    QCOMPARE(shown(4998, Note), QString::number(4999));
+
+    // Going to an unread row reads up to it; the rows stay as many and in place.
+    grid->setCurrentIndex(grid->model()->index(4500, Note));
+    QCOMPARE(ds->currentRow(), 4500);
+    QCOMPARE(ds->asText("beizhu"), QString::number(4501));
+    QVERIFY(ds->fetchedCount() > 4500);
+    QCOMPARE(grid->model()->rowCount(), 4999);
+    QCOMPARE(shown(4998, Note), QString::number(4999));
+
+    // An edit of a row shown but not read is stored on that record.
+    QVERIFY(grid->model()->setData(grid->model()->index(4990, Note), QStringLiteral("改过")));
+    ds->post();
+    QCOMPARE(dm->ADOCon.scalar("select count(*) from expenses where beizhu = '改过' and id = 4992").toInt(), 1);
+    QCOMPARE(grid->model()->rowCount(), 4999);
+    QCOMPARE(ds->countIfReady(), std::optional<int>(4999));
 }
 
 void TestDataGrid::footerShowsFixedTextWhenSumsOff() {
