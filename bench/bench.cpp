@@ -188,6 +188,8 @@ int main(int argc, char** argv) {
     std::printf("all expenses, read every row:      %8.1f ms\n", timeMs([&] { all->fetchAll(); }));
     std::printf("process growth: %ld MB, resident: %ld MB (sum %s)\n", (residentKb() - baseKb) / 1024,
                 residentKb() / 1024, qPrintable(Format::money(total)));
+    all->close();
+    std::printf("after closing that result, resident: %ld MB\n", residentKb() / 1024);
     Program::destroyObjects();
     return 0;
 }

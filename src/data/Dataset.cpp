@@ -11,6 +11,9 @@
 #include <QRegularExpression>
 #include <atomic>
 #include <cmath>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <sqlite3.h>
 #include <thread>
 
@@ -176,9 +179,15 @@ void Dataset::close() {
         return;
     emit aboutToReset();
     releaseCursor();
+    const bool large = m_order.size() > 100000;
     m_store.clear();
     m_order.clear();
     m_order.shrink_to_fit();
+#ifdef __GLIBC__
+    // The allocator keeps freed memory for later; a large result's goes back to the system when closed.
+    if (large)
+        malloc_trim(0);
+#endif
     m_tail = 0;
     m_changes.clear();
     m_resultSums.clear();
