@@ -190,6 +190,13 @@ int main(int argc, char** argv) {
                 residentKb() / 1024, qPrintable(Format::money(total)));
     all->close();
     std::printf("after closing that result, resident: %ld MB\n", residentKb() / 1024);
+    DM->ADOCon.execNative(QStringLiteral("drop index expenses_datee_moneye"));
+    DM->ADOCon.execNative(QStringLiteral("drop index sincome_datee_moneye"));
+    DM->ADOCon.execNative(QStringLiteral("update meta set value = '1' where name = 'schema_version'"));
     Program::destroyObjects();
+    std::printf("opening as version 1 (upgrade):    %8.1f ms\n", timeMs([&] {
+                    Connection con;
+                    con.open(path, TDM::DatabasePassword);
+                }));
     return 0;
 }
