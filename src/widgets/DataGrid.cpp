@@ -48,6 +48,8 @@ DataGrid::DataGrid(QWidget* parent)
     connect(horizontalHeader(), &QHeaderView::sectionResized, m_footer, footerUpdate);
     connect(horizontalHeader(), &QHeaderView::sectionMoved, m_footer, footerUpdate);
     connect(horizontalScrollBar(), &QScrollBar::valueChanged, m_footer, footerUpdate);
+    connect(m_model, &QAbstractItemModel::rowsInserted, this, &DataGrid::fitRecordNumberWidth);
+    connect(m_model, &QAbstractItemModel::rowsRemoved, this, &DataGrid::fitRecordNumberWidth);
     m_focusConnection = connect(qApp, &QApplication::focusChanged, this, &DataGrid::onFocusChanged);
 }
 
@@ -120,7 +122,19 @@ void DataGrid::applyColumnLayout() {
         if (cols[i].width > 0)
             horizontalHeader()->resizeSection(i, cols[i].width);
     }
+    fitRecordNumberWidth();
     m_footer->update();
+}
+
+// The record-number column widens for the digits of the last row: a million rows still show their numbers.
+void DataGrid::fitRecordNumberWidth() {
+    if (columns().isEmpty() || !columns()[0].field.isEmpty() || columns()[0].width <= 0)
+        return;
+    const int digits = int(QString::number(std::max(1, m_model->rowCount())).size());
+    const int needed = fontMetrics().horizontalAdvance(QString(digits, QLatin1Char('9'))) + 10;
+    const int width = std::max(columns()[0].width, needed);
+    if (horizontalHeader()->sectionSize(0) != width)
+        horizontalHeader()->resizeSection(0, width);
 }
 
 void DataGrid::onDatasetChanged() {

@@ -90,6 +90,7 @@ private:
     friend class GridDelegate;
     void noteEditor(QWidget* editor) { m_editor = editor; }
     void applyColumnLayout();
+    void fitRecordNumberWidth();
     void followDataset();
     void onDatasetChanged();
     void onFocusChanged(QWidget* old, QWidget* now);
