@@ -557,6 +557,12 @@ void TForm1::BitBtn10Click() {
     // The rows about to be replaced may hold an edit: it is stored first, or the query waits for it.
     if (!leaveQueryEdits())
         return;
+    if (DateTimePicker1->isEnabled() && DateTimePicker1->date() > DateTimePicker2->date()) {
+        // An empty result would look like a period without records.
+        MsgBox::warning(this, QStringLiteral("开始日期不能晚于结束日期！"));
+        DateTimePicker1->setFocus();
+        return;
+    }
     QueryFilter::Controls c;
     c.currentMonth = CheckBox2->isChecked();
     c.allDates = CheckBox1->isChecked();

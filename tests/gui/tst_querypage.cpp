@@ -271,6 +271,19 @@ void TestQueryPage::dateBoxes() {
     QTest::mouseClick(all, Qt::LeftButton);
     QTest::mouseClick(month, Qt::LeftButton);
     QCOMPARE(state(), QString("100"));
+
+    // With the pickers in use, a start after the end is refused instead of showing an empty result.
+    QTest::mouseClick(month, Qt::LeftButton);
+    f.picker("DateTimePicker1")->setDate(QDate(2024, 5, 2));
+    f.picker("DateTimePicker2")->setDate(QDate(2024, 5, 1));
+    MsgBox::clearShown();
+    MsgBox::queueAnswer(MsgBox::Answer::Ok);
+    f.click("BitBtn10");
+    QCOMPARE(MsgBox::shown().size(), 1);
+    QCOMPARE(MsgBox::shown()[0].text, QString("开始日期不能晚于结束日期！"));
+    f.picker("DateTimePicker2")->setDate(QDate(2024, 5, 2)); // one day is a period
+    f.click("BitBtn10");
+    QCOMPARE(MsgBox::shown().size(), 1);
 }
 
 void TestQueryPage::filterListsPerTab() {
