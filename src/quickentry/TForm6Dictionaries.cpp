@@ -158,7 +158,8 @@ void TForm6::SpeedButton2Click() {
 // The persons, methods and notes: SpeedButton2Click, SpeedButton5Click, SpeedButton6Click, SpeedButton11Click,
 // SpeedButton12Click.
 void TForm6::addEntry(Page& page, Family& family) {
-    const QString what = family.dict == Dict::People ? page.word() + QStringLiteral("人") : family.listBox->title();
+    const QString what =
+        family.dict == Dict::People ? page.word() + QStringLiteral("人") : Dictionaries::label(family.dict);
     const QString text = newEntryText(this, family.field, family.dict, what);
     if (text.isEmpty())
         return;
@@ -177,7 +178,7 @@ void TForm6::addEntry(Page& page, Family& family) {
 // SpeedButton3Click, SpeedButton9Click: a new category with the next code.
 void TForm6::addCategory(Page& page) {
     Family& family = page.category;
-    const QString text = newEntryText(this, family.field, family.dict, family.listBox->title());
+    const QString text = newEntryText(this, family.field, family.dict, Dictionaries::label(family.dict));
     if (text.isEmpty())
         return;
     letWindowRepaint();
@@ -199,7 +200,7 @@ void TForm6::addItem(Page& page) {
         page.category.field->setFocus();
         return;
     }
-    const QString text = newEntryText(this, page.item.field, page.item.dict, page.item.listBox->title());
+    const QString text = newEntryText(this, page.item.field, page.item.dict, Dictionaries::label(page.item.dict));
     if (text.isEmpty())
         return;
     letWindowRepaint();

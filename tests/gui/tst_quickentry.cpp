@@ -701,8 +701,28 @@ void TestQuickEntry::addingPersonsAndExisting() {
     f.type(f.field("ComboBox4"), QString("长").repeated(51));
     MsgBox::queueAnswer(MsgBox::Answer::Ok);
     f.press("SpeedButton6");
-    QVERIFY2(f.lastMessage().startsWith("[支付方式]最多50个字符"), qPrintable(f.lastMessage()));
+    QVERIFY2(f.lastMessage().startsWith("[支出方式]最多50个字符"), qPrintable(f.lastMessage()));
     QVERIFY(f.hasFocus(f.field("ComboBox4")));
+    const struct {
+        int page;
+        const char* field;
+        const char* button;
+        const char* message;
+    } empty[] = {{0, "ComboBox4", "SpeedButton6", "请输入新的[支出方式]！"},
+                 {0, "ComboBox5", "SpeedButton5", "请输入新的[备注]！"},
+                 {0, "ComboBox2", "SpeedButton3", "请输入新的[支出类别]！"},
+                 {1, "ComboBox10", "SpeedButton12", "请输入新的[收入方式]！"},
+                 {1, "ComboBox9", "SpeedButton11", "请输入新的[备注]！"},
+                 {1, "ComboBox7", "SpeedButton9", "请输入新的[收入类别]！"}};
+    for (const auto& e : empty) {
+        f.q<QTabWidget>("cxPageControl1")->setCurrentIndex(e.page);
+        f.type(f.field(e.field), " ");
+        MsgBox::queueAnswer(MsgBox::Answer::Ok);
+        f.press(e.button);
+        QCOMPARE(f.lastMessage(), QString(e.message));
+        QVERIFY(f.hasFocus(f.field(e.field)));
+    }
+    f.q<QTabWidget>("cxPageControl1")->setCurrentIndex(0);
     // A note of the same text goes to its own kind's table only.
     f.type(f.field("ComboBox5"), "年终");
     f.press("SpeedButton5");
