@@ -20,6 +20,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMenu>
 #include <QPushButton>
 #include <QTabWidget>
@@ -227,6 +228,8 @@ QWidget* TForm6::buildLeftPanel(Page& page) {
     page.calendar = named(new QCalendarWidget, n.calendar);
     page.calendar->setGridVisible(false);
     page.calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
+    // Month and day names in Chinese like every other text of the window, whatever the system's language.
+    page.calendar->setLocale(QLocale(QLocale::Chinese, QLocale::China));
     page.calendar->setAccessibleName(page.word() + QStringLiteral("日期日历"));
     const QString date = page.word() + QStringLiteral("日期");
     grid->addWidget(groupBox(panel, n.calendarBox, date, page.calendar), 0, 0);
@@ -260,6 +263,7 @@ QWidget* TForm6::buildRightPanel(Page& page) {
     column->setSpacing(2);
     page.picker = named(new QDateEdit, n.picker);
     page.picker->setCalendarPopup(true);
+    page.picker->setLocale(QLocale(QLocale::Chinese, QLocale::China));
     page.picker->setDisplayFormat(QStringLiteral("yyyy-M-d"));
     page.picker->setAccessibleName(page.word() + QStringLiteral("日期"));
     column->addWidget(groupBox(panel, n.dateBox, page.word() + QStringLiteral("日期"), page.picker));

@@ -1015,7 +1015,10 @@ void TestQuickEntry::screenshots() {
     if (dir.isEmpty())
         QSKIP("ZORVANE_SHOTS not set");
     QDir().mkpath(dir);
+    const QFont before = QApplication::font();
+    QApplication::setFont(QFont(QStringLiteral("WenQuanYi Zen Hei"), 10)); // the program's own font
     QuickFixture f;
+    QVERIFY(Form6->minimumSizeHint().height() <= Form6->height());
     f.open();
     f.clickEntry(f.list("ListBox3"), "餐饮");
     f.clickEntry(f.list("ListBox4"), "早餐");
@@ -1041,6 +1044,7 @@ void TestQuickEntry::screenshots() {
     });
     f.q<QAction>("N11")->trigger();
     f.close();
+    QApplication::setFont(before);
 }
 
 QTEST_MAIN(TestQuickEntry)
