@@ -598,8 +598,13 @@ void TestQuickEntry::categoryAndItemLinks() {
     QCOMPARE(items->selectedText(), QString("公交"));
     f.type(category, "交通");
     f.type(item, "新项");
-    f.field("ComboBox2")->setFocus();
-    f.field("ComboBox5")->setFocus();
+    QApplication::setActiveWindow(Form6); // the drop-downs above took the activation
+    category->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QVERIFY(f.hasFocus(item));
+    QCOMPARE(item->currentText(), QString("新项"));
+    category->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return, Qt::ControlModifier); // adds nothing: it exists
     QCOMPARE(item->currentText(), QString("新项"));
     f.close();
 }
