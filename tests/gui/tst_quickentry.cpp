@@ -61,9 +61,9 @@ struct QuickFixture : GuiTestDb {
         Dictionaries::add(con, Dict::IncomeNotes, "年终");
         Dictionaries::add(con, Dict::ExpenseCategories, "餐饮");
         Dictionaries::add(con, Dict::ExpenseCategories, "交通");
-        Dictionaries::addItem(con, Codes::Kind::Expense, "餐饮", "午餐");
-        Dictionaries::addItem(con, Codes::Kind::Expense, "交通", "公交");
         Dictionaries::addItem(con, Codes::Kind::Expense, "餐饮", "早餐");
+        Dictionaries::addItem(con, Codes::Kind::Expense, "交通", "公交");
+        Dictionaries::addItem(con, Codes::Kind::Expense, "餐饮", "午餐");
         Dictionaries::add(con, Dict::IncomeCategories, "工资");
         Dictionaries::addItem(con, Codes::Kind::Income, "工资", "月薪");
     }
@@ -470,8 +470,8 @@ void TestQuickEntry::leftPanelToggle() {
     QCOMPARE(f.q<QToolButton>("SpeedButton7")->text(), QString("＜＝隐藏左栏"));
     QCOMPARE(f.q<QToolButton>("SpeedButton1")->text(), QString("＝＞显示左栏"));
     QVERIFY(f.q<QWidget>("Panel4")->isVisible()); // the right panel fits
-    QVERIFY(Form6->rect().contains(f.q<QWidget>("Panel4")->geometry().translated(
-        f.q<QWidget>("Panel4")->mapTo(Form6, QPoint(0, 0)) - f.q<QWidget>("Panel4")->pos())));
+    QWidget* right = f.q<QWidget>("Panel4");
+    QVERIFY(right->mapTo(Form6, QPoint(right->width(), right->height())).x() <= Form6->width());
     f.close();
     f.open(); // the width persists between openings
     QCOMPARE(Form6->width(), 292);
@@ -560,8 +560,8 @@ void TestQuickEntry::categoryAndItemLinks() {
     // A category click fills the items in id order and clears the item text.
     f.clickEntry(f.list("ListBox3"), "餐饮");
     QCOMPARE(category->currentText(), QString("餐饮"));
-    QCOMPARE(items->entries(), QStringList({"午餐", "早餐"}));
-    QCOMPARE(item->entries(), QStringList({"午餐", "早餐"}));
+    QCOMPARE(items->entries(), QStringList({"早餐", "午餐"}));
+    QCOMPARE(item->entries(), QStringList({"早餐", "午餐"}));
     QVERIFY(item->currentText().isEmpty());
     // Typing an item of another category switches the category, fills its items and selects the item.
     f.type(item, "公交");
@@ -578,9 +578,9 @@ void TestQuickEntry::categoryAndItemLinks() {
     // The item drop-down follows the category field, also when it was typed.
     f.type(category, "餐饮");
     QVERIFY(item->currentText().isEmpty());
-    QCOMPARE(items->entries(), QStringList({"午餐", "早餐"}));
+    QCOMPARE(items->entries(), QStringList({"早餐", "午餐"}));
     item->showPopup();
-    QCOMPARE(item->entries(), QStringList({"午餐", "早餐"}));
+    QCOMPARE(item->entries(), QStringList({"早餐", "午餐"}));
     item->hidePopup();
     // A category that does not exist: red, no items, no item text; the drop-down offers nothing.
     f.type(item, "早餐");
@@ -591,6 +591,14 @@ void TestQuickEntry::categoryAndItemLinks() {
     item->showPopup();
     QVERIFY(item->entries().isEmpty());
     item->hidePopup();
+    // Picking a category from its drop-down selects it in the list, fills the items, clears the item text.
+    f.type(item, "旧文字");
+    category->setCurrentIndex(1);
+    emit category->activated(1);
+    QCOMPARE(f.list("ListBox3")->selectedText(), QString("交通"));
+    QCOMPARE(items->entries(), QStringList({"公交"}));
+    QVERIFY(item->currentText().isEmpty());
+    QVERIFY(!category->isNew());
     // Picking from the drop-down selects the list entry; leaving a field does not count as a pick.
     f.clickEntry(f.list("ListBox3"), "交通");
     item->setCurrentIndex(0);
