@@ -24,6 +24,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <cmath>
@@ -443,8 +444,11 @@ void TForm6::FormCreate() {
 
 void TForm6::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    if (!event->spontaneous())
-        guard(this, [this] { FormShow(); });
+    if (event->spontaneous())
+        return;
+    m_showing = true;
+    guard(this, [this] { FormShow(); });
+    m_showing = false;
 }
 
 void TForm6::FormShow() {
@@ -489,6 +493,12 @@ QList<TForm6::Family*> TForm6::familiesOf(Dictionaries::Dict dict) {
 }
 
 void TForm6::done(int result) {
+    if (m_showing) {
+        // Asked to close while the lists fill (the fill lets queued events run): close once showing is over,
+        // or a modal run would start after the window has already gone and wait for ever.
+        QTimer::singleShot(0, this, [this, result] { done(result); });
+        return;
+    }
     if (isVisible())
         guard(this, [this] { FormClose(); });
     QDialog::done(result);

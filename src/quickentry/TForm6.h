@@ -135,6 +135,8 @@ private:
     bool refuse(const QString& message, QWidget* focus);
     void pageShown(Page& page);
     void fillItems(Page& page, const QStringList& items, bool alsoDropDown);
+
+    bool m_showing = false;
 };
 
 extern TForm6* Form6;

@@ -176,6 +176,7 @@ private slots:
     void renameRefusals();
     void keyboardOnly();
     void closingRefreshesPickLists();
+    void closedWhileFilling();
     void screenshots();
 };
 
@@ -1020,6 +1021,19 @@ void TestQuickEntry::closingRefreshesPickLists() {
     QVERIFY(incomes->pickItems(8).contains("新备注"));
     QVERIFY(DM->ADOQclass->isOpen() && DM->ADOQuery1->isOpen());
     QVERIFY(!DM->ADOQuery->isOpen() && !DM->ADOQuery2->isOpen());
+}
+
+// A close that arrives while the lists fill (queued events run between fills) still ends the modal run.
+void TestQuickEntry::closedWhileFilling() {
+    QuickFixture f;
+    bool closed = false;
+    QTimer::singleShot(0, Form6, [&] {
+        closed = Form6->isVisible();
+        Form6->reject();
+    });
+    QTest::mouseClick(GuiTestDb::find<QToolButton>("SpeedButton10"), Qt::LeftButton); // Form6->exec()
+    QVERIFY(closed);
+    QVERIFY(!Form6->isVisible());
 }
 
 // Pictures for a person to look at, written only when ZORVANE_SHOTS names a folder.
