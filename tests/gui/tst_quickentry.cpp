@@ -32,10 +32,10 @@ namespace {
 
 // Key by key, as typed; characters beyond ASCII arrive as an input method delivers them.
 void keys(QWidget* w, const QString& text) {
-    for (const QChar ch : text) {
-        QKeyEvent press(QEvent::KeyPress, ch.unicode() < 128 ? QKeySequence(QString(ch))[0].key() : Qt::Key_unknown,
-                        Qt::NoModifier, QString(ch));
-        QKeyEvent release(QEvent::KeyRelease, press.key(), Qt::NoModifier, QString(ch));
+    for (const char32_t code : text.toUcs4()) {
+        const QString ch = QString::fromUcs4(&code, 1); // a character beyond the basic plane is one key too
+        QKeyEvent press(QEvent::KeyPress, code < 128 ? QKeySequence(ch)[0].key() : Qt::Key_unknown, Qt::NoModifier, ch);
+        QKeyEvent release(QEvent::KeyRelease, press.key(), Qt::NoModifier, ch);
         QApplication::sendEvent(w, &press);
         QApplication::sendEvent(w, &release);
     }
@@ -826,6 +826,22 @@ void TestQuickEntry::quotesInNames() {
     MsgBox::queueAnswer(MsgBox::Answer::Ok);
     f.press("BitBtn1");
     QCOMPARE(f.count("select count(*) from expenses where leibie = 'O''Brien''s' and item = 'tom''s 茶'"), 1);
+    // A person with an emoji (two UTF-16 units, one character) is added, matched and saved; the amount comes
+    // from the calculator and shows as money.
+    const QString emoji = QString("小明") + QString::fromUcs4(U"\U0001F600");
+    f.type(f.field("ComboBox1"), emoji);
+    f.press("SpeedButton2");
+    QVERIFY(!f.field("ComboBox1")->isNew());
+    f.type(f.field("ComboBox1"), " " + emoji + " ");
+    QCOMPARE(f.list("ListBox2")->selectedText(), emoji);
+    auto* amount = f.q<CalcEdit>("cxCalcEdit1");
+    amount->showCalculator();
+    for (const char* k : {"1", "2", "+", "3", "确定"})
+        amount->pressKey(QString::fromUtf8(k));
+    QCOMPARE(amount->text(), QString("￥15.00 "));
+    MsgBox::queueAnswer(MsgBox::Answer::Ok);
+    f.press("BitBtn1");
+    QCOMPARE(f.count("select count(*) from expenses where teller = '" + emoji + "' and moneye = 15"), 1);
     f.close();
 }
 
