@@ -90,7 +90,7 @@ public:
 
     // Dictionary adds (the "保存" buttons beside the fields) and the context menus.
     void SpeedButton2Click(); // persons, either page
-    void addEntry(Page& page, Family& family);
+    bool addEntry(Page& page, Family& family);
     void addCategory(Page& page);
     void addItem(Page& page);
     void deleteEntry(Page& page, Family& family);

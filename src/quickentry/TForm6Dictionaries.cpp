@@ -155,41 +155,33 @@ void TForm6::SpeedButton2Click() {
     addEntry(activePage(), activePage().person);
 }
 
-// The persons, methods and notes: SpeedButton2Click, SpeedButton5Click, SpeedButton6Click, SpeedButton11Click,
-// SpeedButton12Click.
-void TForm6::addEntry(Page& page, Family& family) {
+// Persons, methods, notes and categories (true when the lists got the entry): SpeedButton2Click, SpeedButton5Click,
+// SpeedButton6Click, SpeedButton11Click, SpeedButton12Click.
+bool TForm6::addEntry(Page& page, Family& family) {
     const QString what =
         family.dict == Dict::People ? page.word() + QStringLiteral("人") : Dictionaries::label(family.dict);
     const QString text = newEntryText(this, family.field, family.dict, what);
     if (text.isEmpty())
-        return;
+        return false;
     letWindowRepaint();
     const Dictionaries::AddResult added = Dictionaries::add(con(), family.dict, text);
     // Already in the table: nothing to do unless another copy added it and the list lacks it.
     if (added.status == Dictionaries::AddStatus::Existing && family.list->findEntry(added.name) >= 0)
-        return;
+        return false;
     for (Family* f : familiesOf(family.dict)) {
         f->list->appendEntry(added.name, f == &family);
         f->field->appendEntry(added.name);
     }
     family.field->setNew(false);
+    return true;
 }
 
-// SpeedButton3Click, SpeedButton9Click: a new category with the next code.
+// SpeedButton3Click, SpeedButton9Click: a new category with the next code; the item list starts empty.
 void TForm6::addCategory(Page& page) {
-    Family& family = page.category;
-    const QString text = newEntryText(this, family.field, family.dict, Dictionaries::label(family.dict));
-    if (text.isEmpty())
+    if (!addEntry(page, page.category))
         return;
-    letWindowRepaint();
-    const Dictionaries::AddResult added = Dictionaries::add(con(), family.dict, text);
-    if (added.status == Dictionaries::AddStatus::Existing && family.list->findEntry(added.name) >= 0)
-        return;
-    family.list->appendEntry(added.name, true);
-    family.field->appendEntry(added.name);
     fillItems(page, {}, true);
     page.item.field->setEditText(QString());
-    family.field->setNew(false);
 }
 
 // SpeedButton4Click, SpeedButton10Click: a new item under the category of the category field.
