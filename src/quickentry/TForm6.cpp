@@ -175,6 +175,7 @@ TForm6::TForm6(QWidget* parent) : QDialog(parent) {
                    [this](int index) { index == 0 ? cxTabSheet1Show() : cxTabSheet2Show(); });
     connectPage(expensePage);
     connectPage(incomePage);
+    connectNamedHandlers();
     setFixedSize(WideWidth, WindowHeight);
     FormCreate();
 }
@@ -394,40 +395,61 @@ void TForm6::connectPage(Page& page) {
         connectGuarded(f->field, &DictCombo::picked, this, [this, f] { fieldPicked(*f); });
         connectGuarded(f->field, &DictCombo::typed, this, [this, f] { fieldTyped(*f); });
     }
-    connectGuarded(page.category.list, &DictList::picked, this, [this, p] { categoryListClick(*p); });
-    connectGuarded(page.category.field, &DictCombo::picked, this, [this, p] { categoryPicked(*p); });
-    connectGuarded(page.category.field, &DictCombo::typed, this, [this, p] { categoryTyped(*p); });
     connectGuarded(page.item.list, &DictList::picked, this, [this, p] { listClick(p->item); });
     connectGuarded(page.item.field, &DictCombo::picked, this, [this, p] { fieldPicked(p->item); });
-    connectGuarded(page.item.field, &DictCombo::typed, this, [this, p] { itemTyped(*p); });
-    connectGuarded(page.item.field, &DictCombo::aboutToDropDown, this, [this, p] { itemDropDown(*p); });
-
-    for (Family* f : {&page.person, &page.method, &page.category, &page.item, &page.note}) {
+    for (Family* f : {&page.person, &page.method, &page.category, &page.item, &page.note})
         connectGuarded(f->list, &DictList::opened, this, [this, p, f] { ListBox2DblClick(*p, *f); });
-        if (f != &page.person)
-            connectGuarded(f->add, &QToolButton::clicked, this, [this, p, f] {
-                if (f == &p->category)
-                    addCategory(*p);
-                else if (f == &p->item)
-                    addItem(*p);
-                else
-                    addEntry(*p, *f);
-            });
+}
+
+void TForm6::connectNamedHandlers() {
+    Page& e = expensePage;
+    Page& i = incomePage;
+    const struct {
+        DictList* list;
+        void (TForm6::*handler)();
+    } clicks[] = {{e.category.list, &TForm6::ListBox3Click}, {i.category.list, &TForm6::ListBox8Click}};
+    for (const auto& c : clicks)
+        connectGuarded(c.list, &DictList::picked, this, c.handler);
+    const struct {
+        DictCombo* field;
+        void (TForm6::*picked)();
+        void (TForm6::*typed)();
+    } fields[] = {{e.category.field, &TForm6::ComboBox2Select, &TForm6::ComboBox2Change},
+                  {i.category.field, &TForm6::ComboBox7Select, &TForm6::ComboBox7Change},
+                  {e.item.field, nullptr, &TForm6::ComboBox3Change},
+                  {i.item.field, nullptr, &TForm6::ComboBox8Change}};
+    for (const auto& f : fields) {
+        if (f.picked)
+            connectGuarded(f.field, &DictCombo::picked, this, f.picked);
+        connectGuarded(f.field, &DictCombo::typed, this, f.typed);
     }
-    connectGuarded(page.person.add, &QToolButton::clicked, this, &TForm6::SpeedButton2Click);
-    // The person menu serves both pages: connect its items once, acting on the page in view.
-    if (page.expenses) {
-        connectGuarded(page.person.deleteItem, &QAction::triggered, this,
-                       [this] { deleteEntry(activePage(), activePage().person); });
-        connectGuarded(page.person.renameItem, &QAction::triggered, this,
-                       [this] { openRename(activePage().person, QStringLiteral("支出人 / 收入人"), QString()); });
-    }
-    for (Family* f : {&page.method, &page.category, &page.item, &page.note}) {
-        connectGuarded(f->deleteItem, &QAction::triggered, this, [this, p, f] { deleteEntry(*p, *f); });
-        const QString flag = f == &page.note ? QString::fromLatin1(page.expenses ? "0" : "1") : QString();
-        connectGuarded(f->renameItem, &QAction::triggered, this,
-                       [this, f, flag] { openRename(*f, f->listBox->title(), flag); });
-    }
+    connectGuarded(e.item.field, &DictCombo::aboutToDropDown, this, &TForm6::ComboBox3DropDown);
+    connectGuarded(i.item.field, &DictCombo::aboutToDropDown, this, &TForm6::ComboBox8DropDown);
+    const struct {
+        QAbstractButton* button;
+        void (TForm6::*handler)();
+    } adds[] = {{e.person.add, &TForm6::SpeedButton2Click},   {i.person.add, &TForm6::SpeedButton2Click},
+                {e.category.add, &TForm6::SpeedButton3Click}, {e.item.add, &TForm6::SpeedButton4Click},
+                {e.note.add, &TForm6::SpeedButton5Click},     {e.method.add, &TForm6::SpeedButton6Click},
+                {i.category.add, &TForm6::SpeedButton9Click}, {i.item.add, &TForm6::SpeedButton10Click},
+                {i.note.add, &TForm6::SpeedButton11Click},    {i.method.add, &TForm6::SpeedButton12Click}};
+    for (const auto& a : adds)
+        connectGuarded(a.button, &QAbstractButton::clicked, this, a.handler);
+    // The person menu serves both pages: its items are connected once and act on the page in view.
+    const struct {
+        QAction* item;
+        void (TForm6::*handler)();
+    } menus[] = {{e.person.deleteItem, &TForm6::N1Click},    {e.category.deleteItem, &TForm6::N2Click},
+                 {e.item.deleteItem, &TForm6::N3Click},      {e.note.deleteItem, &TForm6::N4Click},
+                 {e.method.deleteItem, &TForm6::N5Click},    {i.method.deleteItem, &TForm6::N6Click},
+                 {i.category.deleteItem, &TForm6::N7Click},  {i.item.deleteItem, &TForm6::N8Click},
+                 {i.note.deleteItem, &TForm6::N9Click},      {e.person.renameItem, &TForm6::N10Click},
+                 {e.method.renameItem, &TForm6::N11Click},   {i.method.renameItem, &TForm6::N12Click},
+                 {e.category.renameItem, &TForm6::N13Click}, {i.category.renameItem, &TForm6::N14Click},
+                 {e.item.renameItem, &TForm6::N15Click},     {i.item.renameItem, &TForm6::N16Click},
+                 {e.note.renameItem, &TForm6::N17Click},     {i.note.renameItem, &TForm6::N18Click}};
+    for (const auto& m : menus)
+        connectGuarded(m.item, &QAction::triggered, this, m.handler);
 }
 
 TForm6::Page& TForm6::activePage() {

@@ -88,12 +88,53 @@ public:
     void BitBtn1Click();
     void BitBtn2Click();
 
-    // Dictionary adds (the "保存" buttons beside the fields) and the context menus.
-    void SpeedButton2Click(); // persons, either page
+    // Dictionary adds (the "保存" buttons beside the fields): persons (either page), categories, items, notes,
+    // methods.
+    void SpeedButton2Click();
+    void SpeedButton3Click() { addCategory(expensePage); }
+    void SpeedButton9Click() { addCategory(incomePage); }
+    void SpeedButton4Click() { addItem(expensePage); }
+    void SpeedButton10Click() { addItem(incomePage); }
+    void SpeedButton5Click() { addEntry(expensePage, expensePage.note); }
+    void SpeedButton11Click() { addEntry(incomePage, incomePage.note); }
+    void SpeedButton6Click() { addEntry(expensePage, expensePage.method); }
+    void SpeedButton12Click() { addEntry(incomePage, incomePage.method); }
+    // The context menus: "删除" N1..N9, "修改" N10..N18 (persons: the list of the page in view).
+    void N1Click() { deleteEntry(activePage(), activePage().person); }
+    void N2Click() { deleteEntry(expensePage, expensePage.category); }
+    void N3Click() { deleteEntry(expensePage, expensePage.item); }
+    void N4Click() { deleteEntry(expensePage, expensePage.note); }
+    void N5Click() { deleteEntry(expensePage, expensePage.method); }
+    void N6Click() { deleteEntry(incomePage, incomePage.method); }
+    void N7Click() { deleteEntry(incomePage, incomePage.category); }
+    void N8Click() { deleteEntry(incomePage, incomePage.item); }
+    void N9Click() { deleteEntry(incomePage, incomePage.note); }
+    void N10Click();
+    void N11Click() { openRename(expensePage.method, {}, {}); }
+    void N12Click() { openRename(incomePage.method, {}, {}); }
+    void N13Click() { openRename(expensePage.category, {}, {}); }
+    void N14Click() { openRename(incomePage.category, {}, {}); }
+    void N15Click() { openRename(expensePage.item, {}, {}); }
+    void N16Click() { openRename(incomePage.item, {}, {}); }
+    void N17Click() { openRename(expensePage.note, {}, QStringLiteral("0")); }
+    void N18Click() { openRename(incomePage.note, {}, QStringLiteral("1")); }
+    // The category and item links of each page.
+    void ListBox3Click() { categoryListClick(expensePage); }
+    void ListBox8Click() { categoryListClick(incomePage); }
+    void ComboBox2Select() { categoryPicked(expensePage); }
+    void ComboBox7Select() { categoryPicked(incomePage); }
+    void ComboBox2Change() { categoryTyped(expensePage); }
+    void ComboBox7Change() { categoryTyped(incomePage); }
+    void ComboBox3DropDown() { itemDropDown(expensePage); }
+    void ComboBox8DropDown() { itemDropDown(incomePage); }
+    void ComboBox3Change() { itemTyped(expensePage); }
+    void ComboBox8Change() { itemTyped(incomePage); }
+
     bool addEntry(Page& page, Family& family);
     void addCategory(Page& page);
     void addItem(Page& page);
     void deleteEntry(Page& page, Family& family);
+    // Opens the rename dialog on the list's selected entry; an empty label is the caption of the list's group.
     void openRename(Family& family, const QString& label, const QString& noteFlag);
     void ListBox2DblClick(Page& page, Family& family);
 
@@ -127,6 +168,7 @@ private:
     QWidget* buildRightPanel(Page& page);
     void buildMenus(Page& page);
     void connectPage(Page& page);
+    void connectNamedHandlers();
     void setTabOrder(Page& page);
     void clearPage(Page& page);
     void fillDictionaries();

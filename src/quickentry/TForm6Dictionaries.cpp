@@ -247,12 +247,16 @@ void TForm6::deleteEntry(Page& page, Family& family) {
 
 // ---- Renaming: N10Click .. N18Click and ListBox2DblClick open TForm8 ----
 
+void TForm6::N10Click() {
+    openRename(activePage().person, QStringLiteral("支出人 / 收入人"), {});
+}
+
 void TForm6::openRename(Family& family, const QString& label, const QString& noteFlag) {
     const int row = family.list->selectedRow();
     if (row < 0)
         return;
     Form8->Edit1->setText(family.list->item(row)->text());
-    Form8->Label1->setText(label);
+    Form8->Label1->setText(label.isEmpty() ? family.listBox->title() : label);
     if (!noteFlag.isEmpty())
         Form8->Edit3->setText(noteFlag);
     Form8->exec();
