@@ -378,17 +378,16 @@ void TForm6::connectPage(Page& page) {
         p->calendar->setSelectedDate(d);
     });
     connectGuarded(page.toggle, &QToolButton::clicked, this, &TForm6::SpeedButton1Click);
-    connectGuarded(page.save, &QPushButton::clicked, this, [this, p] { save(*p); });
-    connectGuarded(page.amount, &QLineEdit::editingFinished, this, [p] {
+    connectGuarded(page.save, &QPushButton::clicked, this,
+                   page.expenses ? &TForm6::BitBtn1Click : &TForm6::BitBtn2Click);
+    // A finished amount shows as money; text that is no number stays for the save to point out.
+    const auto showAsMoney = [p] {
         bool ok = false;
         if (const auto v = amountOf(p->amount->text(), ok))
             p->amount->setText(Format::money(*v));
-    });
-    connectGuarded(page.amount, &CalcEdit::calculated, this, [p] {
-        bool ok = false;
-        if (const auto v = amountOf(p->amount->text(), ok))
-            p->amount->setText(Format::money(*v));
-    });
+    };
+    connectGuarded(page.amount, &QLineEdit::editingFinished, this, showAsMoney);
+    connectGuarded(page.amount, &CalcEdit::calculated, this, showAsMoney);
 
     for (Family* f : {&page.person, &page.method, &page.note}) {
         connectGuarded(f->list, &DictList::picked, this, [this, f] { listClick(*f); });
