@@ -137,9 +137,10 @@ void onRenameDialog(std::function<void()> act) {
 
 void renameTo(const QString& name) {
     onRenameDialog([name] {
-        Form8->Edit2->setText(name);
+        QApplication::setActiveWindow(Form8);
+        keys(Form8->Edit2, name);
         MsgBox::queueAnswer(MsgBox::Answer::Ok);
-        QTest::mouseClick(Form8->BitBtn1, Qt::LeftButton);
+        QTest::keyClick(Form8->Edit2, Qt::Key_Return); // "修改" is the default button
     });
 }
 
