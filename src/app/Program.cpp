@@ -29,6 +29,21 @@ void installBackupWarning() {
     };
 }
 
+// The quick entry follows the entry page's sub-tab and refills the grids' pick lists when it closes.
+void connectQuickEntry() {
+    Form6->host.expensesShown = [] { return Form1->cxPageControl6->currentWidget() == Form1->cxTabSheet45; };
+    Form6->host.showExpenses = [](bool expenses) {
+        Form1->cxPageControl6->setCurrentWidget(expenses ? Form1->cxTabSheet45 : Form1->cxTabSheet46);
+    };
+    Form6->host.refreshPickLists = [] {
+        Form1->FillPeoplePickLists();
+        Form1->FillExpenseMethodPickLists();
+        Form1->FillExpenseNotePickLists();
+        Form1->FillIncomeMethodPickLists();
+        Form1->FillIncomeNotePickLists();
+    };
+}
+
 } // namespace
 
 void createObjects(const QString& databasePath) {
@@ -48,6 +63,7 @@ void createObjects(const QString& databasePath) {
     Form3 = new TForm3(Form1);
     Form4 = new TForm4(Form1);
     Form6 = new TForm6(Form1);
+    connectQuickEntry();
     Form8 = new TForm8(Form1);
     Form9 = new TForm9(Form1);
 }

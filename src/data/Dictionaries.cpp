@@ -117,6 +117,10 @@ QString label(Dict d) {
     return QString::fromUtf8(info(d).label);
 }
 
+int width(Dict d) {
+    return d == Dict::ExpenseNotes || d == Dict::IncomeNotes ? 255 : 50;
+}
+
 bool isCategory(Dict d) {
     return d == Dict::ExpenseCategories || d == Dict::IncomeCategories;
 }
@@ -243,20 +247,28 @@ QString noCategoryMessage(Codes::Kind kind) {
     return QStringLiteral("你所输入的[%1]是新的，请先保存[%1]！").arg(what);
 }
 
+bool hasItems(Connection& con, Dict category, const QString& name) {
+    if (!isCategory(category))
+        return false;
+    const Codes::Kind kind = kindOf(category);
+    const QVariant held = con.scalar(
+        QStringLiteral("select count(*) from %1 where fbianma in (select bianma from %2 where leibie = :name)")
+            .arg(table(items(kind)), table(category)),
+        {{QStringLiteral("name"), name}});
+    return held.toLongLong() > 0;
+}
+
+QString itemsFirstMessage(Codes::Kind kind) {
+    return QStringLiteral("请先删除相关的[%1]！").arg(label(items(kind)));
+}
+
 int remove(Connection& con, Dict d, const QString& entry) {
     const Info i = info(d);
     Transaction tx(con);
-    if (isCategory(d)) {
-        // Whatever a list shows: an item under any row of this name keeps the category alive. The check
-        // and the delete are one transaction, so no copy adds an item in between.
-        const Codes::Kind kind = kindOf(d);
-        const QVariant held = con.scalar(
-            QStringLiteral("select count(*) from %1 where fbianma in (select bianma from %2 where leibie = :name)")
-                .arg(table(items(kind)), QLatin1String(i.table)),
-            {{QStringLiteral("name"), entry}});
-        if (held.toLongLong() > 0)
-            throw DbError(QStringLiteral("请先删除相关的[%1]！").arg(label(items(kind))));
-    }
+    // Whatever a list shows: an item under any row of this name keeps the category alive. The check and the
+    // delete are one transaction, so no copy adds an item in between.
+    if (hasItems(con, d, entry))
+        throw DbError(itemsFirstMessage(kindOf(d)));
     const int rows = con.exec(
         QStringLiteral("delete * from %1 where %2 = :name").arg(QLatin1String(i.table), QLatin1String(i.column)),
         {{QStringLiteral("name"), entry}});

@@ -30,6 +30,8 @@ QString table(Dict d);
 QString column(Dict d);
 // The kind of entry as the window's group boxes name it ("支出类别", "备注", ...); persons are "人员".
 QString label(Dict d);
+// The longest text an entry may hold, in characters (notes 255, every other name 50).
+int width(Dict d);
 bool isCategory(Dict d);
 bool isItem(Dict d);
 Dict categories(Codes::Kind kind);
@@ -92,6 +94,11 @@ AddResult addItem(Connection& con, Codes::Kind kind, const QString& categoryName
 QString noCategoryMessage(Codes::Kind kind);
 
 // ---- Deleting ----
+
+// True when the database holds an item under the code of a category of this name (the category may not go).
+bool hasItems(Connection& con, Dict category, const QString& name);
+// "请先删除相关的[支出项目]！" and its income twin.
+QString itemsFirstMessage(Codes::Kind kind);
 
 // Deletes every entry with this text and returns how many rows went (0: another copy deleted it already).
 // A category with any item under its code in the database is refused with DbError

@@ -271,6 +271,8 @@ void TestDictionaries::deleteCategoryRefusedWhileItemsExist() {
         }
     }
     QVERIFY(!con.inTransaction());
+    QVERIFY(hasItems(con, Dict::ExpenseCategories, "交通") && !hasItems(con, Dict::ExpenseCategories, "餐饮"));
+    QVERIFY(!hasItems(con, Dict::IncomeCategories, "交通") && !hasItems(con, Dict::ExpenseItems, "公交"));
     QCOMPARE(categoryOfItem(con, Kind::Expense, "公交")->name, QString("交通")); // the item keeps its category
     QCOMPARE(categoryOfItem(con, Kind::Income, "奖金")->name, QString("工资"));
     // Another category's items do not hold this one; once its own are gone, it goes.
