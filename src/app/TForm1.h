@@ -2,6 +2,7 @@
 
 #include <QDate>
 #include <QMainWindow>
+#include <memory>
 
 class QDialog;
 
@@ -10,7 +11,14 @@ class DataGrid;
 class Dataset;
 class DayBar;
 class NavBar;
+class QComboBox;
 class QDateEdit;
+class QGroupBox;
+class QPushButton;
+class QRadioButton;
+class QTreeWidget;
+class Report;
+class ReportPreview;
 class QSplitter;
 class QLabel;
 class QStatusBar;
@@ -122,9 +130,39 @@ public:
     void DBGridEh1Columns6EditButtonClick();
     void DBGridEh8Columns6EditButtonClick();
 
-    // Routines of pages built later; kept here so the frame's handlers can run them.
-    void InitReportPage();
+    // Income and expense summary, below the entry grids (SummaryTab.cpp).
+    std::unique_ptr<Report> frxReport2; // loads reports/inout.fr3 at every refresh
+    ReportPreview* frxPreview1;         // its pages, inside cxTabSheet47
+    QLabel* SummaryMessage;             // why there is no summary to show, when there is none
     void RefreshIncomeExpenseSummary(const QDate& begin, const QDate& end);
+
+    // Reports page (ReportsPage.cpp).
+    QTreeWidget* TreeView1;
+    QTabWidget* cxPageControl4;
+    QWidget* cxTabSheet40;
+    QWidget* cxTabSheet41;
+    QGroupBox* GroupBox6;
+    QRadioButton* RadioButton1;
+    QRadioButton* RadioButton2;
+    QComboBox* ComboBox5; // from year
+    QComboBox* ComboBox6; // from month
+    QComboBox* ComboBox7; // to year
+    QComboBox* ComboBox8; // to month
+    QPushButton* BitBtn15;
+    QPushButton* BitBtn16;
+    std::unique_ptr<Report> frxReport1;        // the built-in layout until the first template is loaded
+    ReportPreview* frxPreviewWindow = nullptr; // the report's preview window, made at its first showing
+
+    void InitReportPage();
+    void TreeView1Change();
+    void RadioButton1Click();
+    void RadioButton2Click();
+    void BitBtn15Click();
+    void BitBtn16Click();
+
+    // A file below the program's folder ("reports/month4.fr3"); tests may move that folder.
+    static QString programFile(const QString& relativePath);
+    static void setProgramFolderForTesting(const QString& folder); // empty: the executable's folder again
 
 protected:
     void closeEvent(QCloseEvent* event) override; // FormClose
@@ -133,6 +171,9 @@ protected:
 private:
     void buildFrame();
     QWidget* buildEntryPage();
+    void buildSummaryTab();
+    QWidget* buildReportsPage();
+    void showSummaryMessage(const QString& text);
     void buildEntryToolbar(QWidget* page);
     void buildDayBars(QWidget* page);
     void layoutDayBars();
