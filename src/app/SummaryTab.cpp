@@ -8,6 +8,7 @@
 #include "TForm1.h"
 
 #include <QLabel>
+#include <QPrintPreviewWidget>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -24,6 +25,10 @@ void TForm1::buildSummaryTab() {
     frxPreview1 = new ReportPreview(ReportPreview::Style::Embedded, cxTabSheet47);
     frxPreview1->setObjectName(QStringLiteral("frxPreview1"));
     frxPreview1->setAccessibleName(QStringLiteral("收支汇总"));
+    // The month runs across a long strip of paper: shown at real size its figures stay readable, and the
+    // view scrolls sideways through the dates.
+    frxPreview1->view()->setZoomMode(QPrintPreviewWidget::CustomZoom);
+    frxPreview1->view()->setZoomFactor(1.0);
     column->addWidget(SummaryMessage);
     column->addWidget(frxPreview1, 1);
     frxReport2 = std::make_unique<Report>();
