@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QGroupBox>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
@@ -106,6 +107,8 @@ private slots:
     void missingTemplateNamed();
     void templateWithoutMemo3();
     void closedPreviewOpensAgain();
+    void savedPdfHoldsTitlePeriodTotal_data();
+    void savedPdfHoldsTitlePeriodTotal();
 };
 
 void TestReportsPage::startState() {
@@ -469,6 +472,51 @@ void TestReportsPage::closedPreviewOpensAgain() {
     f.click("BitBtn15");
     QVERIFY(p->isVisible());
     QVERIFY(p->pageCount() >= 1);
+}
+
+void TestReportsPage::savedPdfHoldsTitlePeriodTotal_data() {
+    QTest::addColumn<QString>("node");
+    QTest::addColumn<QString>("total");
+    for (const char* n :
+         {"支出综合统计报表", "支出人统计报表", "支付方式统计报表", "支出类别统计报表", "支出项目统计报表"})
+        QTest::newRow(n) << QString::fromUtf8(n) << "￥25.00";
+    for (const char* n :
+         {"收入综合统计报表", "收入人统计报表", "收入方式统计报表", "收入类别统计报表", "收入项目统计报表"})
+        QTest::newRow(n) << QString::fromUtf8(n) << "￥1,031.00";
+}
+
+// From the tree to a PDF file, as a user saves one: the file's text holds the title, the period and the
+// grand total. With ZORVANE_KEEP_REPORTS=<dir> the files stay there to be looked at.
+void TestReportsPage::savedPdfHoldsTitlePeriodTotal() {
+    QFETCH(QString, node);
+    QFETCH(QString, total);
+    ReportsFixture f;
+    Form1->show();
+    Form1->cxPageControl1->setCurrentWidget(Form1->cxTabSheet39);
+    f.choose(node);
+    const bool incomes = node.startsWith("收入");
+    f.click("RadioButton2");
+    if (incomes)
+        f.setPeriod("2010年", "5月", "2010年", "5月");
+    else
+        f.setPeriod("2010年", "11月", "2011年", "2月");
+    f.click("BitBtn15");
+    QVERIFY(f.preview()->isVisible());
+
+    const QString keep = qEnvironmentVariable("ZORVANE_KEEP_REPORTS");
+    const QString file = QDir(keep.isEmpty() ? f.programDir.path() : keep).filePath("page-" + node + ".pdf");
+    QFile::remove(file);
+    FileDialog::queueFileName(file);
+    QTest::mouseClick(f.preview()->findChild<QAbstractButton*>("PreviewPdf"), Qt::LeftButton);
+    QVERIFY(MsgBox::shown().isEmpty());
+    QProcess p;
+    p.start("pdftotext", {"-layout", file, "-"});
+    QVERIFY(p.waitForFinished(20000));
+    // Extraction adds or drops blanks between glyphs: compare without them.
+    const QString text = QString::fromUtf8(p.readAllStandardOutput()).remove(' ');
+    const QString period = incomes ? "(2010年5月-2010年5月)" : "(2010年11月-2011年2月)";
+    for (const QString& expected : {node, period, total})
+        QVERIFY2(text.contains(expected), qPrintable(expected + " not in:\n" + text));
 }
 
 QTEST_MAIN(TestReportsPage)
