@@ -7,6 +7,7 @@
 #include "Periods.h"
 #include "Report.h"
 #include "ReportPreview.h"
+#include "ReportProgress.h"
 #include "ReportQueries.h"
 #include "ReportSource.h"
 #include "TDM.h"
@@ -25,6 +26,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QStyle>
 #include <QTabWidget>
 #include <QTreeWidget>
@@ -281,12 +283,18 @@ void TForm1::BitBtn15Click() {
     ds->setSql(statement(*node, period));
     ds->open();
     memo->text = period.text;
-    DatasetSource source(*ds);
+    ReportProgress progress(this, node->name);
+    ProgressSource source(*ds, progress);
     frxReport1->setSource(&source);
-    const bool prepared = frxReport1->prepare();
-    frxReport1->setSource(nullptr);
-    if (!prepared) {
-        MsgBox::critical(this, frxReport1->errorText());
+    frxReport1->setProgress([&progress](int pages) { return progress.pagesLaidOut(pages); });
+    const auto detach = qScopeGuard([this] {
+        frxReport1->setSource(nullptr);
+        frxReport1->setProgress({});
+    });
+    if (!frxReport1->prepare()) {
+        // A cancel was the user's own choice: nothing to tell.
+        if (!frxReport1->cancelled())
+            MsgBox::critical(this, frxReport1->errorText());
         return;
     }
 

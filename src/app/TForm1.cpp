@@ -9,6 +9,7 @@
 #include "Periods.h"
 #include "Report.h"
 #include "ReportPreview.h"
+#include "ReportProgress.h"
 #include "TDM.h"
 #include "TForm3.h"
 #include "TForm4.h"
@@ -172,6 +173,9 @@ void TForm1::showEvent(QShowEvent* event) {
 // FormClose.
 void TForm1::closeEvent(QCloseEvent* event) {
     event->ignore();
+    // A report being prepared reads the database: it is cancelled first, from its own window.
+    if (ReportProgress::running())
+        return;
     guard(this, [this, event] {
         if (!MsgBox::question(this, QStringLiteral("真的要退出Zorvane吗？"), QStringLiteral("Zorvane")))
             return;

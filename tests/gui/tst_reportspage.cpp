@@ -5,6 +5,7 @@
 #include "Periods.h"
 #include "Report.h"
 #include "ReportPreview.h"
+#include "ReportProgress.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -14,6 +15,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QTabWidget>
 #include <QTreeWidget>
 #include <QtTest>
@@ -107,6 +109,7 @@ private slots:
     void missingTemplateNamed();
     void templateWithoutMemo3();
     void closedPreviewOpensAgain();
+    void cancelledReportShowsNothing();
     void savedPdfHoldsTitlePeriodTotal_data();
     void savedPdfHoldsTitlePeriodTotal();
 };
@@ -472,6 +475,27 @@ void TestReportsPage::closedPreviewOpensAgain() {
     f.click("BitBtn15");
     QVERIFY(p->isVisible());
     QVERIFY(p->pageCount() >= 1);
+}
+
+void TestReportsPage::cancelledReportShowsNothing() {
+    ReportsFixture f;
+    Form1->show();
+    Form1->cxPageControl1->setCurrentWidget(Form1->cxTabSheet39);
+    f.choose("支出人统计报表");
+    f.setPeriod("2010年", "11月");
+    ReportProgress::setCancelAtOnceForTesting(true);
+    auto restore = qScopeGuard([] { ReportProgress::setCancelAtOnceForTesting(false); });
+    f.click("BitBtn15");
+    // The user's own choice: no message, no preview, no half report.
+    QVERIFY(MsgBox::shown().isEmpty());
+    QVERIFY(!f.preview());
+    QCOMPARE(Form1->frxReport1->pageCount(), 0);
+    QVERIFY(!ReportProgress::running());
+
+    ReportProgress::setCancelAtOnceForTesting(false);
+    f.click("BitBtn15");
+    QVERIFY(f.preview()->isVisible());
+    QCOMPARE(f.shownTexts("GrandSum"), QStringList{"￥11.00"});
 }
 
 void TestReportsPage::savedPdfHoldsTitlePeriodTotal_data() {
