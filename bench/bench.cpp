@@ -172,6 +172,10 @@ int main(int argc, char** argv) {
     auto [listYearMs, listYearPages] = showReport(true, yearText, QStringLiteral("1月"), QStringLiteral("12月"));
     std::printf("comprehensive report, one year:    %8.1f ms  (%d pages)\n", listYearMs, listYearPages);
     std::printf("resident after it: %ld MB\n", residentKb() / 1024);
+    std::printf("  of which the preview's own pages:%8.1f ms\n", timeMs([&] {
+                    Form1->frxPreviewWindow->showReport(*Form1->frxReport1, QStringLiteral("x"));
+                    QApplication::processEvents();
+                }));
     std::printf("preview, page through to the end:  %8.1f ms\n", timeMs([&] {
                     for (int p = 1; p <= listPages; ++p) {
                         Form1->frxPreviewWindow->goToPage(p);

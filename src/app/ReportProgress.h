@@ -19,15 +19,23 @@ public:
     ReportProgress(const ReportProgress&) = delete;
     ReportProgress& operator=(const ReportProgress&) = delete;
 
-    // Called while records are read and pages laid out; false once the user has cancelled.
+    // Called while records are read and pages laid out; false once the user has cancelled, or once the
+    // report has grown past the pages a preview can hold (tooLong()).
     bool recordsRead(int records);
     bool pagesLaidOut(int pages);
+    bool tooLong() const { return m_tooLong; }
+    static int pageLimit();
+    // The preview gets the pages: it cannot be cancelled any more, and it takes a while for a long report.
+    void previewing(int pages);
+    // The dialog goes before a message or the preview comes up.
+    void close();
 
     // True while a report is being prepared: the program must not end under it.
     static bool running();
 
     // Tests: every report stops at its first step, as if "取消" had been pressed at once.
     static void setCancelAtOnceForTesting(bool on);
+    static void setPageLimitForTesting(int pages); // 0: the program's own limit
 
 private:
     bool step(const QString& text);
@@ -37,6 +45,7 @@ private:
     QElapsedTimer m_clock;
     qint64 m_lastUpdate = -1;
     QPointer<QProgressDialog> m_dialog;
+    bool m_tooLong = false;
 };
 
 // A dataset read for a report, telling the progress every so many records; throws ReportCancelled once
