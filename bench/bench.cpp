@@ -8,16 +8,21 @@
 #include "MsgBox.h"
 #include "Periods.h"
 #include "Program.h"
+#include "Report.h"
+#include "ReportPreview.h"
 #include "Schema.h"
 #include "TDM.h"
 #include "TForm1.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDateEdit>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QRadioButton>
 #include <QTemporaryDir>
+#include <QTreeWidget>
 #include <cstdio>
 
 namespace {
@@ -193,6 +198,51 @@ int main(int argc, char** argv) {
     DM->ADOCon.execNative(QStringLiteral("drop index expenses_datee_moneye"));
     DM->ADOCon.execNative(QStringLiteral("drop index sincome_datee_moneye"));
     DM->ADOCon.execNative(QStringLiteral("update meta set value = '1' where name = 'schema_version'"));
+
+    // Statistics reports through the reports page, from the press of "查看报表" to the preview painted, and
+    // the income and expense summary of the current month.
+    Form1->setProgramFolderForTesting(QCoreApplication::applicationDirPath() + QStringLiteral("/.."));
+    Form1->TreeView1->setCurrentItem(Form1->TreeView1->topLevelItem(0)->child(1)); // 支出人统计报表
+    const auto showReport = [&](bool multi, const QString& y1, const QString& m1, const QString& m2) {
+        (multi ? Form1->RadioButton2 : Form1->RadioButton1)->setChecked(true);
+        Form1->ComboBox5->setCurrentText(y1);
+        Form1->ComboBox6->setCurrentText(m1);
+        Form1->ComboBox7->setCurrentText(y1);
+        Form1->ComboBox8->setCurrentText(m2);
+        const double ms = timeMs([&] {
+            Form1->BitBtn15Click();
+            QApplication::processEvents();
+        });
+        return std::pair{ms, Form1->frxReport1->pageCount()};
+    };
+    const QString yearText = QString::number(today.year()) + QStringLiteral("年");
+    const QString monthText = QString::number(today.month()) + QStringLiteral("月");
+    auto [oneMonthMs, oneMonthPages] = showReport(false, yearText, monthText, monthText);
+    std::printf("report, one month, shown:          %8.1f ms  (%d records, %d pages)\n", oneMonthMs,
+                DM->ADOQmonthreport->recordCount(), oneMonthPages);
+    auto [yearMs, yearPages] = showReport(true, yearText, QStringLiteral("1月"), QStringLiteral("12月"));
+    std::printf("report, one year, shown:           %8.1f ms  (%d records, %d pages)\n", yearMs,
+                DM->ADOQmonthreport->recordCount(), yearPages);
+    Form1->TreeView1->setCurrentItem(Form1->TreeView1->topLevelItem(0)->child(0)); // 支出综合统计报表
+    auto [listMs, listPages] = showReport(false, yearText, monthText, monthText);
+    std::printf("comprehensive report, one month:   %8.1f ms  (%d pages)\n", listMs, listPages);
+    auto [listYearMs, listYearPages] = showReport(true, yearText, QStringLiteral("1月"), QStringLiteral("12月"));
+    std::printf("comprehensive report, one year:    %8.1f ms  (%d pages)\n", listYearMs, listYearPages);
+    std::printf("resident after it: %ld MB\n", residentKb() / 1024);
+    std::printf("  of which the preview's own pages:%8.1f ms\n", timeMs([&] {
+                    Form1->frxPreviewWindow->showReport(*Form1->frxReport1, QStringLiteral("x"));
+                    QApplication::processEvents();
+                }));
+    std::printf("preview, page through to the end:  %8.1f ms\n", timeMs([&] {
+                    for (int p = 1; p <= listPages; ++p) {
+                        Form1->frxPreviewWindow->goToPage(p);
+                        QApplication::processEvents();
+                    }
+                }));
+    std::printf("income and expense summary, month: %8.1f ms\n", timeMs([&] {
+                    Form1->RefreshIncomeExpenseSummary(Periods::monthBegin(today), Periods::monthEnd(today));
+                    QApplication::processEvents();
+                }));
     Program::destroyObjects();
     std::printf("opening as version 1 (upgrade):    %8.1f ms\n", timeMs([&] {
                     Connection con;

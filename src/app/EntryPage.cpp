@@ -127,9 +127,8 @@ QWidget* TForm1::buildEntryPage() {
     cxPageControl7->setObjectName(QStringLiteral("cxPageControl7"));
     cxTabSheet47 = new QWidget(cxPageControl7);
     cxTabSheet47->setObjectName(QStringLiteral("cxTabSheet47"));
-    auto* summary = new QVBoxLayout(cxTabSheet47);
-    summary->addWidget(new QLabel(QStringLiteral("收支汇总尚未建成。"), cxTabSheet47));
     cxPageControl7->addTab(cxTabSheet47, QStringLiteral("收支汇总"));
+    buildSummaryTab();
 
     auto* splitter = new QSplitter(Qt::Vertical, page);
     splitter->setObjectName(QStringLiteral("entrySplitter"));

@@ -7,6 +7,9 @@
 #include "MsgBox.h"
 #include "NavBar.h"
 #include "Periods.h"
+#include "Report.h"
+#include "ReportPreview.h"
+#include "ReportProgress.h"
 #include "TDM.h"
 #include "TForm3.h"
 #include "TForm4.h"
@@ -84,7 +87,7 @@ void TForm1::buildFrame() {
     cxPageControl1->addTab(cxTabSheet1, QStringLiteral("收支录入"));
     cxTabSheet4 = buildQueryPage();
     cxPageControl1->addTab(cxTabSheet4, QStringLiteral("收支查询"));
-    cxTabSheet39 = placeholderPage(QStringLiteral("cxTabSheet39"), QStringLiteral("报表查询"));
+    cxTabSheet39 = buildReportsPage();
     cxTabSheet42 = placeholderPage(QStringLiteral("cxTabSheet42"), QStringLiteral("系统管理"));
     cxPageControl1->setCurrentWidget(cxTabSheet1);
 
@@ -173,6 +176,9 @@ void TForm1::showEvent(QShowEvent* event) {
 // FormClose.
 void TForm1::closeEvent(QCloseEvent* event) {
     event->ignore();
+    // A report being prepared reads the database: it is cancelled first, from its own window.
+    if (ReportProgress::running())
+        return;
     guard(this, [this, event] {
         if (!MsgBox::question(this, QStringLiteral("真的要退出Zorvane吗？"), QStringLiteral("Zorvane")))
             return;
@@ -239,12 +245,4 @@ void TForm1::dxNavBar1Item3Click() {
 
 void TForm1::Panel2Click() {
     Panel1->setVisible(!Panel1->isVisible());
-}
-
-void TForm1::InitReportPage() {
-    // The reports page is not built yet; it prepares its controls here when it is.
-}
-
-void TForm1::RefreshIncomeExpenseSummary(const QDate&, const QDate&) {
-    // The income and expense summary is not built yet.
 }

@@ -3,6 +3,7 @@
 #include <QDate>
 #include <QMainWindow>
 #include <functional>
+#include <memory>
 
 class QDialog;
 
@@ -15,7 +16,14 @@ class QPushButton;
 class Dataset;
 class DayBar;
 class NavBar;
+class QComboBox;
 class QDateEdit;
+class QGroupBox;
+class QPushButton;
+class QRadioButton;
+class QTreeWidget;
+class Report;
+class ReportPreview;
 class QSplitter;
 class QLabel;
 class QStatusBar;
@@ -177,9 +185,39 @@ public:
     // records; false when the user goes back to it.
     bool leaveQueryEdits();
 
-    // Routines of pages built later; kept here so the frame's handlers can run them.
-    void InitReportPage();
+    // Income and expense summary, below the entry grids (SummaryTab.cpp).
+    std::unique_ptr<Report> frxReport2; // loads reports/inout.fr3 at every refresh
+    ReportPreview* frxPreview1;         // its pages, inside cxTabSheet47
+    QLabel* SummaryMessage;             // why there is no summary to show, when there is none
     void RefreshIncomeExpenseSummary(const QDate& begin, const QDate& end);
+
+    // Reports page (ReportsPage.cpp).
+    QTreeWidget* TreeView1;
+    QTabWidget* cxPageControl4;
+    QWidget* cxTabSheet40;
+    QWidget* cxTabSheet41;
+    QGroupBox* GroupBox6;
+    QRadioButton* RadioButton1;
+    QRadioButton* RadioButton2;
+    QComboBox* ComboBox5; // from year
+    QComboBox* ComboBox6; // from month
+    QComboBox* ComboBox7; // to year
+    QComboBox* ComboBox8; // to month
+    QPushButton* BitBtn15;
+    QPushButton* BitBtn16;
+    std::unique_ptr<Report> frxReport1;        // the built-in layout until the first template is loaded
+    ReportPreview* frxPreviewWindow = nullptr; // the report's preview window, made at its first showing
+
+    void InitReportPage();
+    void TreeView1Change();
+    void RadioButton1Click();
+    void RadioButton2Click();
+    void BitBtn15Click();
+    void BitBtn16Click();
+
+    // A file below the program's folder ("reports/month4.fr3"); tests may move that folder.
+    static QString programFile(const QString& relativePath);
+    static void setProgramFolderForTesting(const QString& folder); // empty: the executable's folder again
 
 protected:
     void closeEvent(QCloseEvent* event) override; // FormClose
@@ -188,6 +226,9 @@ protected:
 private:
     void buildFrame();
     QWidget* buildEntryPage();
+    void buildSummaryTab();
+    QWidget* buildReportsPage();
+    void showSummaryMessage(const QString& text);
     void buildEntryToolbar(QWidget* page);
     void buildDayBars(QWidget* page);
     void layoutDayBars();

@@ -82,12 +82,23 @@ ReportObject* Report::findObject(const QString& name) {
 bool Report::prepare() {
     m_pages.clear();
     m_error.clear();
-    ReportTable table;
-    if (m_source)
-        table = ReportTable::read(*m_source);
-    QString why;
-    if (!ReportLayout(m_layout, table).run(m_pages, &why)) {
-        m_error = QStringLiteral("报表“%1”无法生成，%2").arg(m_fileName, why);
+    m_cancelled = false;
+    try {
+        ReportTable table;
+        if (m_source)
+            table = ReportTable::read(*m_source);
+        ReportLayout layout(m_layout, table);
+        layout.setProgress(m_progress);
+        QString why;
+        if (!layout.run(m_pages, &why)) {
+            m_error = QStringLiteral("报表“%1”无法生成，%2").arg(m_fileName, why);
+            return false;
+        }
+    } catch (const ReportCancelled&) {
+        // Half a report is no report.
+        m_pages.clear();
+        m_cancelled = true;
+        m_error = QStringLiteral("报表的生成已取消。");
         return false;
     }
     return true;

@@ -4,6 +4,7 @@
 #include "ReportModel.h"
 
 #include <QString>
+#include <functional>
 
 class ReportSource;
 
@@ -29,9 +30,14 @@ public:
     // The source behind the template's dataset name ("frxDBDataset1"); not owned.
     void setSource(ReportSource* source) { m_source = source; }
 
+    // Asked before each new page with the number of pages so far; false stops preparing (cancelled()).
+    void setProgress(std::function<bool(int pages)> progress) { m_progress = std::move(progress); }
+
     // Discards the pages prepared before and lays the report out again; false with errorText() on a
-    // fault of the template. Errors of the data layer propagate as they are.
+    // fault of the template, or with no pages when stopped by the progress callback or by the source
+    // throwing ReportCancelled. Errors of the data layer propagate as they are.
     bool prepare();
+    bool cancelled() const { return m_cancelled; }
     const QList<PreparedPage>& pages() const { return m_pages; }
     int pageCount() const { return int(m_pages.size()); }
 
@@ -40,5 +46,7 @@ private:
     QString m_fileName;
     QString m_error;
     ReportSource* m_source = nullptr;
+    std::function<bool(int)> m_progress;
+    bool m_cancelled = false;
     QList<PreparedPage> m_pages;
 };

@@ -2,6 +2,7 @@
 
 #include "CrossTabGrid.h"
 #include "ReportFormat.h"
+#include "ReportSource.h"
 
 #include <QHash>
 #include <algorithm>
@@ -160,6 +161,8 @@ void ReportLayout::walk(int level, RowRange records) {
 }
 
 void ReportLayout::startPage() {
+    if (m_progress && !m_progress(int(m_pages->size())))
+        throw ReportCancelled{};
     PreparedPage page;
     page.setup = m_t.page;
     m_pages->append(page);

@@ -5,6 +5,7 @@
 #include "ReportModel.h"
 #include "ReportTable.h"
 
+#include <functional>
 #include <unordered_map>
 
 class CrossTabGrid;
@@ -15,6 +16,9 @@ class CrossTabGrid;
 class ReportLayout {
 public:
     ReportLayout(const ReportTemplate& layout, ReportTable& table);
+
+    // Told the number of pages laid out before each new page; false stops the layout with ReportCancelled.
+    void setProgress(std::function<bool(int pages)> progress) { m_progress = std::move(progress); }
 
     // False with the reason (naming the object) in *error.
     bool run(QList<PreparedPage>& pages, QString* error);
@@ -49,4 +53,5 @@ private:
     RowRange m_pageRows;
     bool m_pageRowsSet = false;
     QString m_error;
+    std::function<bool(int)> m_progress;
 };

@@ -6,6 +6,9 @@
 
 class Dataset;
 
+// Thrown by a source or a progress callback to stop preparing a report; Report::prepare() catches it.
+struct ReportCancelled {};
+
 // What a report reads: named fields and a forward walk over records. The engine copies the records once
 // when it prepares, so a source is never asked to go back.
 class ReportSource {

@@ -64,6 +64,7 @@ private slots:
     void formats();
     void groupsNestedWithTotalsSharesAndCounts();
     void pagesRepeatHeadersAndCountTotalPages();
+    void progressStopsPreparing();
     void shareOfZeroTotalPrintsDash();
     void noRecordsPrintsNoDataBand();
     void objectsFoundIgnoringCase();
@@ -195,6 +196,43 @@ void TestReportEngine::pagesRepeatHeadersAndCountTotalPages() {
     QCOMPARE(details, 150);
     QCOMPARE(tellerSums, total);
     QCOMPARE(texts(report.pages().last(), "GrandSum"), QStringList({ReportFormat::format(total, "%2.2m")}));
+}
+
+// A long report can be stopped while its pages are laid out or its records read: no half report stays,
+// and the next preparation runs whole.
+void TestReportEngine::progressStopsPreparing() {
+    Report report;
+    QVERIFY(report.load(path()));
+    MemorySource data(expenseFields());
+    for (int i = 0; i < 150; ++i)
+        data.addRow(expense(i, QDate(2024, 5, 1 + i % 31), i % 2 ? "张三" : "李四", "餐饮", "项", 1));
+    report.setSource(&data);
+    QList<int> told;
+    report.setProgress([&told](int pages) {
+        told << pages;
+        return pages < 2;
+    });
+    QVERIFY(!report.prepare());
+    QVERIFY(report.cancelled());
+    QCOMPARE(report.pageCount(), 0);
+    QCOMPARE(told, (QList<int>{0, 1, 2}));
+
+    // A source may stop it too, while the records are read.
+    struct StoppingSource : MemorySource {
+        using MemorySource::MemorySource;
+        void next() override { throw ReportCancelled{}; }
+    } stopping(expenseFields(), {expense(1, QDate(2024, 5, 1), "张三", "餐饮", "项", 1),
+                                 expense(2, QDate(2024, 5, 2), "张三", "餐饮", "项", 1)});
+    report.setProgress({});
+    report.setSource(&stopping);
+    QVERIFY(!report.prepare());
+    QVERIFY(report.cancelled());
+    QCOMPARE(report.pageCount(), 0);
+
+    report.setSource(&data);
+    QVERIFY2(report.prepare(), qPrintable(report.errorText()));
+    QVERIFY(!report.cancelled());
+    QVERIFY(report.pageCount() >= 3);
 }
 
 void TestReportEngine::shareOfZeroTotalPrintsDash() {
