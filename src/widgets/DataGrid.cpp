@@ -37,6 +37,9 @@ DataGrid::DataGrid(QWidget* parent)
     verticalHeader()->setAccessibleName(QStringLiteral("记录指示"));
     // Pixel scrolling: the range is fitted to the viewport less the footer strip (fitVerticalRange).
     setVerticalScrollMode(ScrollPerPixel);
+    // The vertical bar stays: the table view sizes its range for a viewport without the footer strip, so a bar
+    // that came and went with it would change the viewport's width and height and never settle.
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
     horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);

@@ -62,6 +62,7 @@ private slots:
     void footerSumOverUnreadRows();
     void backgroundSumCountsEachChangeOnce();
     void wholeResultScrollsWithoutReading();
+    void layoutSettlesAtEveryHeight();
     void footerShowsFixedTextWhenSumsOff();
     void amountCellsShowMoneyInRed();
     void badInputIsRefusedAtOnce_data();
@@ -287,6 +288,34 @@ void TestDataGrid::wholeResultScrollsWithoutReading() {
     QCOMPARE(dm->ADOCon.scalar("select count(*) from expenses where beizhu = '改过' and id = 4992").toInt(), 1);
     QCOMPARE(grid->model()->rowCount(), 4999);
     QCOMPARE(ds->countIfReady(), std::optional<int>(4999));
+}
+
+// Near the height where scroll bars come and go, laying out the grid must settle, not run for ever.
+void TestDataGrid::layoutSettlesAtEveryHeight() {
+    for (int i = 0; i < 12; ++i)
+        addExpense("2024-01-01", 1, QString::number(i));
+    openGrid();
+    struct ResizeCounter : QObject {
+        int resizes = 0;
+        bool eventFilter(QObject*, QEvent* e) override {
+            if (e->type() == QEvent::Resize || e->type() == QEvent::LayoutRequest)
+                ++resizes;
+            return false;
+        }
+    } counter;
+    grid->viewport()->installEventFilter(&counter);
+    grid->installEventFilter(&counter);
+    for (int width : {300, 900}) {
+        for (int height = 40; height <= 420; height += 3) {
+            window->resize(width, height);
+            for (int i = 0; i < 5; ++i)
+                QCoreApplication::processEvents();
+            counter.resizes = 0;
+            for (int i = 0; i < 5; ++i)
+                QCoreApplication::processEvents();
+            QVERIFY2(counter.resizes == 0, qPrintable(QString("%1 x %2 did not settle").arg(width).arg(height)));
+        }
+    }
 }
 
 void TestDataGrid::footerShowsFixedTextWhenSumsOff() {
