@@ -31,6 +31,7 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
     FormCreate();
     connectFrame();
     connectEntryPage();
+    connectSystemPage();
 }
 
 TForm1::~TForm1() = default;
@@ -83,7 +84,7 @@ void TForm1::buildFrame() {
     cxPageControl1->addTab(cxTabSheet1, QStringLiteral("收支录入"));
     cxTabSheet4 = placeholderPage(QStringLiteral("cxTabSheet4"), QStringLiteral("收支查询"));
     cxTabSheet39 = placeholderPage(QStringLiteral("cxTabSheet39"), QStringLiteral("报表查询"));
-    cxTabSheet42 = placeholderPage(QStringLiteral("cxTabSheet42"), QStringLiteral("系统管理"));
+    cxTabSheet42 = buildSystemPage();
     cxPageControl1->setCurrentWidget(cxTabSheet1);
 
     row->addWidget(Panel1);
@@ -174,7 +175,7 @@ void TForm1::closeEvent(QCloseEvent* event) {
         if (!MsgBox::question(this, QStringLiteral("真的要退出Zorvane吗？"), QStringLiteral("Zorvane")))
             return;
         // A change still pending is saved first; when it cannot be, the user may go back to it.
-        if (DM && DM->ADOCon.isOpen() && !leaveEntryEdits())
+        if (DM && DM->ADOCon.isOpen() && (!leaveEntryEdits() || !leaveUsersEdit()))
             return;
         for (DataGrid* grid : {DBGridEh1, DBGridEh2, DBGridEh3, DBGridEh5, DBGridEh8, DBGridEh9})
             if (grid)
@@ -191,7 +192,9 @@ void TForm1::closeEvent(QCloseEvent* event) {
 void TForm1::pageChanged(int index) {
     if (m_page == index)
         return;
-    if (cxPageControl1->widget(m_page) == cxTabSheet1 && DM && DM->ADOCon.isOpen() && !leaveEntryEdits()) {
+    QWidget* left = cxPageControl1->widget(m_page);
+    const bool open = DM && DM->ADOCon.isOpen();
+    if ((left == cxTabSheet1 && open && !leaveEntryEdits()) || (left == cxTabSheet42 && open && !leaveUsersEdit())) {
         const QSignalBlocker block(cxPageControl1);
         cxPageControl1->setCurrentIndex(m_page);
         return;
@@ -199,6 +202,8 @@ void TForm1::pageChanged(int index) {
     m_page = index;
     if (cxPageControl1->currentWidget() == cxTabSheet1)
         entryPageShown();
+    else if (cxPageControl1->currentWidget() == cxTabSheet42)
+        guard(this, [this] { cxTabSheet42Show(); });
 }
 
 void TForm1::dxNavBar1Item4Click() {

@@ -4,6 +4,7 @@
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 struct sqlite3;
 
@@ -23,6 +24,17 @@ QDate newestDay(const QString& folder);
 // Writes a consistent copy of the open database through the engine's backup interface, keyed with key,
 // and returns its path. A half-written copy never carries a backup's name. Throws DbError.
 QString write(sqlite3* source, const QByteArray& key, const QString& folder, const QDateTime& at);
+// Told how many pages of a copy are done out of how many; returns false to stop the copy.
+using Progress = std::function<bool(int done, int total)>;
+
+// Copies every page of source into dest (both keyed alike) in steps, telling progress after each. A copy
+// stopped by progress throws DbError and leaves dest as it was: the engine rolls the unfinished copy back.
+// Another program writing the source meanwhile makes the engine start over, so the copy stays consistent.
+void copyDatabase(sqlite3* source, sqlite3* dest, const Progress& progress);
+// A copy of the open database at a path the user chose (replaced when it exists), keyed with key. Written
+// under another name and renamed when complete: a stopped or failed copy leaves nothing at target.
+void writeFile(sqlite3* source, const QByteArray& key, const QString& target, const Progress& progress);
+
 // Removes all but the newest keep backups.
 void prune(const QString& folder, int keep = Keep);
 
