@@ -189,10 +189,11 @@ QWidget* TForm1::buildSystemPage() {
     Memo1->setTextInteractionFlags(Qt::TextSelectableByMouse);
     Memo1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     Memo1->setAccessibleName(QStringLiteral("帮助栏"));
-    Memo1->setText(QStringList{QStringLiteral("要用管理员账号登录，该窗口的"), QStringLiteral("按钮才能生效。管理员默认账号"),
-                                    QStringLiteral("：admin，密码：807254。如果"), QStringLiteral("想登录时出现登录框，请勾选【"),
-                                    QStringLiteral("系统登陆时是否需要输入密码？"), QStringLiteral("】")}
-                            .join(QLatin1Char('\n')));
+    Memo1->setText(
+        QStringList{QStringLiteral("要用管理员账号登录，该窗口的"), QStringLiteral("按钮才能生效。管理员默认账号"),
+                    QStringLiteral("：admin，密码：807254。如果"), QStringLiteral("想登录时出现登录框，请勾选【"),
+                    QStringLiteral("系统登陆时是否需要输入密码？"), QStringLiteral("】")}
+            .join(QLatin1Char('\n')));
     help->addWidget(Memo1, 1);
     Panel23->hide();
     outer->addWidget(Panel23);
@@ -258,8 +259,8 @@ void TForm1::BitBtn17Click() {
         return;
     DM->ADOQusers->append();
     DBGridEh7->setFocus();
-    DBGridEh7->setCurrentIndex(DBGridEh7->model()->index(DM->ADOQusers->currentRow(),
-                                                         DBGridEh7->columnOfField(QStringLiteral("username"))));
+    DBGridEh7->setCurrentIndex(
+        DBGridEh7->model()->index(DM->ADOQusers->currentRow(), DBGridEh7->columnOfField(QStringLiteral("username"))));
 }
 
 void TForm1::BitBtn18Click() {
@@ -272,7 +273,8 @@ void TForm1::BitBtn18Click() {
         return;
     QList<int> rows = DBGridEh7->selectedRows();
     if (rows.isEmpty()) {
-        MsgBox::information(this, QStringLiteral("请单击选择单条数据,Ctrl+单击选择多条数据,shift+单击选择连续多条数据"));
+        MsgBox::information(this,
+                            QStringLiteral("请单击选择单条数据,Ctrl+单击选择多条数据,shift+单击选择连续多条数据"));
         return;
     }
     if (!MsgBox::question(this, QStringLiteral("你选择了 %1 条数据，真要删除吗？").arg(rows.size())))
@@ -421,7 +423,8 @@ void TForm1::BackupClick() {
                                                        QStringLiteral("Zorvane 数据文件 (*.dat)"));
     if (target.isEmpty())
         return;
-    if (!MsgBox::question(this, QStringLiteral("把现在的全部数据备份到\n%1\n吗？").arg(QDir::toNativeSeparators(target))))
+    if (!MsgBox::question(this,
+                          QStringLiteral("把现在的全部数据备份到\n%1\n吗？").arg(QDir::toNativeSeparators(target))))
         return;
     if (!runWithProgress(QStringLiteral("正在备份数据…"),
                          [&](const std::function<bool(int, int)>& step) { DM->backupTo(target, step); })) {

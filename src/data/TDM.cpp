@@ -325,6 +325,9 @@ void TDM::ADOQusersBeforePost(Dataset& ds) {
         throw DbError(QStringLiteral("用户名“%1”已经有人使用，请换一个。").arg(name));
     if (name != ds.asText(QStringLiteral("username")))
         ds.setText(QStringLiteral("username"), name);
+    // A yes/no column left empty is "no", as in the file this program replaced; the column takes no null.
+    if (ds.value(QStringLiteral("qx")).isNull())
+        ds.setValue(QStringLiteral("qx"), false);
     // What the grid holds is either the stored hash or a password just typed; only the latter is hashed.
     const QVariant psw = ds.value(QStringLiteral("psw"));
     if (!psw.isNull() && !Passwords::isHash(psw.toString()))

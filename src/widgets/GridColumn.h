@@ -34,7 +34,21 @@ struct GridColumn {
 
     // Column 0 of every grid.
     static GridColumn recordNumber() {
-        return GridColumn{{},    QStringLiteral("序号"), {}, false, true,  true,  false,
-                          false, PickKind::None,         {}, {},    false, false, 40, false, false};
+        return GridColumn{{},
+                          QStringLiteral("序号"),
+                          {},
+                          false,
+                          true,
+                          true,
+                          false,
+                          false,
+                          PickKind::None,
+                          {},
+                          {},
+                          false,
+                          false,
+                          40,
+                          false,
+                          false};
     }
 };
