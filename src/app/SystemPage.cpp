@@ -240,6 +240,11 @@ void TForm1::cxTabSheet42Show() {
         DBGridEh7->setDataset(DM->ADOQusers);
         DBGridEh7->setColumns(userColumns());
     }
+    if (DM->ADOQusers->state() == Dataset::State::Browse) {
+        // The accounts as stored now (another copy of the program may have changed them).
+        DM->ADOQusers->close();
+        DM->ADOQusers->open();
+    }
     // A name the administrator is still typing stays; otherwise the stored one is shown.
     if (!cxTextEdit1->isModified())
         cxTextEdit1->setText(DM->administratorName());
