@@ -4,6 +4,8 @@
 #include "DataGrid.h"
 #include "GuiTestDb.h"
 #include "Passwords.h"
+#include "TForm3.h"
+#include "TForm4.h"
 #include "TForm5.h"
 
 #include <QCheckBox>
@@ -12,7 +14,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTabWidget>
+#include <QTextBrowser>
 #include <QToolButton>
 #include <QtTest>
 
@@ -91,6 +95,9 @@ private slots:
     void duplicateNameRefused();
     void gridEditThenPageSwitch();
     void helpPanelToggle();
+    void halfTypedAdministratorNameStays();
+    void aboutAndHelpWindows();
+    void helpPageAndPictures();
     void backupAndRestore();
     void restoreRefusesForeignFile_data();
     void restoreRefusesForeignFile();
@@ -441,6 +448,69 @@ void TestSystemPage::helpPanelToggle() {
     QTest::mouseClick(Form1->SpeedButton8, Qt::LeftButton);
     QTest::mouseClick(Form1->SpeedButton9, Qt::LeftButton);
     QVERIFY(!Form1->Panel23->isVisible());
+}
+
+void TestSystemPage::halfTypedAdministratorNameStays() {
+    SystemFixture db;
+    QApplication::setActiveWindow(Form1);
+    Form1->cxTextEdit1->setFocus();
+    Form1->cxTextEdit1->selectAll();
+    QTest::keyClicks(Form1->cxTextEdit1, "roo");
+    QTest::keyClicks(Form1->cxTextEdit2, "pw");
+    Form1->dxNavBar1Item4->click();
+    Form1->dxNavBar1Item10->click();
+    // What the administrator was typing is still there, and nothing was stored.
+    QCOMPARE(Form1->cxTextEdit1->text(), QString("roo"));
+    QCOMPARE(Form1->cxTextEdit2->text(), QString("pw"));
+    QCOMPARE(SystemFixture::stored("select username from users where id = 1"), QString("admin"));
+}
+
+void TestSystemPage::aboutAndHelpWindows() {
+    SystemFixture db;
+    QCOMPARE(Form3->windowTitle(), QString("关于..."));
+    QCOMPARE(Form3->Memo1->text(), QString("Zorvane\n版本：3.0"));
+    QCOMPARE(Form3->Image1->pixmap().size(), QSize(64, 64));
+    QVERIFY(Form3->isModal());
+    QVERIFY(Form3->windowFlags() & Qt::WindowStaysOnTopHint);
+    QCOMPARE(Form4->windowTitle(), QString("帮助"));
+    QVERIFY(!Form4->isModal());
+    // Loaded once, at creation: a page the user went to is what the next showing shows.
+    const QString page = db.dir.filePath("other.htm");
+    QFile f(page);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("<html><body><p>另一页</p></body></html>");
+    f.close();
+    Form4->WebBrowser1->setSource(QUrl::fromLocalFile(page));
+    QTest::mouseClick(Form1->dxNavBar1Item2, Qt::LeftButton);
+    QVERIFY(Form4->isVisible());
+    Form4->close();
+    QVERIFY(!Form4->isVisible());
+    QTest::mouseClick(Form1->dxNavBar1Item2, Qt::LeftButton);
+    QCOMPARE(Form4->WebBrowser1->source(), QUrl::fromLocalFile(page));
+    QVERIFY(Form1->isEnabled()); // the main window stays usable beside it
+    Form4->close();
+}
+
+// Every picture the help page shows is in the help folder, and the start-up failure's section is there.
+void TestSystemPage::helpPageAndPictures() {
+    const QDir help(QStringLiteral(ZORVANE_SOURCE_DIR "/help"));
+    QFile f(help.filePath("2.htm"));
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QString html = QString::fromUtf8(f.readAll());
+    QVERIFY(html.contains("<h2 id=\"cannot-open\">程序无法打开数据</h2>"));
+    const QRegularExpression img("<img src=\"([^\"]+)\"");
+    int pictures = 0;
+    for (auto it = img.globalMatch(html); it.hasNext(); ++pictures) {
+        const QString name = it.next().captured(1);
+        QVERIFY2(help.exists(name), qPrintable(name));
+    }
+    QVERIFY(pictures > 0);
+    // Every link inside the page lands on a section.
+    const QRegularExpression link("href=\"#([^\"]+)\"");
+    for (auto it = link.globalMatch(html); it.hasNext();) {
+        const QString id = it.next().captured(1);
+        QVERIFY2(html.contains(QString("id=\"%1\"").arg(id)), qPrintable(id));
+    }
 }
 
 void TestSystemPage::backupAndRestore() {
