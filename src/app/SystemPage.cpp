@@ -8,7 +8,6 @@
 #include "Guard.h"
 #include "MsgBox.h"
 #include "TDM.h"
-#include "Transaction.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -284,23 +283,11 @@ void TForm1::BitBtn18Click() {
     }
     if (!MsgBox::question(this, QStringLiteral("你选择了 %1 条数据，真要删除吗？").arg(rows.size())))
         return;
-    // A new row nobody filled in is dropped first; the rows shift as records go, so go by bookmark.
+    // A new row nobody filled in is dropped first.
     if (ds->state() == Dataset::State::Insert && !ds->isModified())
         ds->cancel();
-    QList<Dataset::Bookmark> marks;
-    for (int row : rows) {
-        if (row >= ds->fetchedCount())
-            continue;
-        ds->moveTo(row);
-        marks << ds->bookmark();
-    }
     try {
-        Transaction all(DM->ADOCon);
-        for (Dataset::Bookmark mark : marks) {
-            ds->gotoBookmark(mark);
-            ds->remove();
-        }
-        all.commit();
+        ds->removeRows(rows);
     } catch (const DbError&) {
         ds->close();
         ds->open(); // what is stored again: none of the rows went
