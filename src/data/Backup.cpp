@@ -96,14 +96,15 @@ QDate newestDay(const QString& folder) {
     return QDate::fromString(namePattern().match(names.last()).captured(1), QStringLiteral("yyyyMMdd"));
 }
 
-QString write(sqlite3* source, const QByteArray& key, const QString& folder, const QDateTime& at) {
+QString write(sqlite3* source, const QByteArray& key, const QString& folder, const QDateTime& at,
+              const Progress& progress) {
     if (!QDir().mkpath(folder))
         throw DbError(QStringLiteral("无法建立备份文件夹 %1").arg(QDir::toNativeSeparators(folder)));
     const QString target = QDir(folder).filePath(fileName(at));
     const QString part = target + QStringLiteral(".part");
     QFile::remove(part);
     try {
-        copyInto(source, key, part);
+        copyInto(source, key, part, progress);
     } catch (const DbError& e) {
         QFile::remove(part);
         throw DbError(QStringLiteral("无法写入备份 %1：%2").arg(QDir::toNativeSeparators(target), e.message()));

@@ -21,11 +21,14 @@ QStringList list(const QString& folder);
 // The day of the newest backup, or an invalid date when there is none.
 QDate newestDay(const QString& folder);
 
-// Writes a consistent copy of the open database through the engine's backup interface, keyed with key,
-// and returns its path. A half-written copy never carries a backup's name. Throws DbError.
-QString write(sqlite3* source, const QByteArray& key, const QString& folder, const QDateTime& at);
 // Told how many pages of a copy are done out of how many; returns false to stop the copy.
 using Progress = std::function<bool(int done, int total)>;
+
+// Writes a consistent copy of the open database through the engine's backup interface, keyed with key,
+// and returns its path. A half-written copy never carries a backup's name. Throws DbError. With progress,
+// the copy goes in steps and can be stopped.
+QString write(sqlite3* source, const QByteArray& key, const QString& folder, const QDateTime& at,
+              const Progress& progress = {});
 
 // Copies every page of source into dest (both keyed alike) in steps, telling progress after each. A copy
 // stopped by progress throws DbError and leaves dest as it was: the engine rolls the unfinished copy back.

@@ -337,7 +337,7 @@ QString Connection::restoreFrom(const QString& file, const std::function<bool(in
         } catch (const DbError& e) {
             throw DbError(QStringLiteral("所选文件不能用来恢复：%1").arg(e.message()));
         }
-        kept = Backup::write(m_db, m_key, folder, clock ? clock() : QDateTime::currentDateTime());
+        kept = Backup::write(m_db, m_key, folder, clock ? clock() : QDateTime::currentDateTime(), progress);
         Backup::copyDatabase(candidate.handle(), m_db, progress);
         candidate.close();
         removeCopy();

@@ -128,8 +128,16 @@ void TestBackupByHand::stoppedRestoreChangesNothing() {
     db.con().backupTo(chosen);
     db.con().exec("delete from expenses");
     addMany(db.con(), 1, "小");
-    // Stopped after the first step: the engine has written part of the pages and rolls them back.
-    QVERIFY_THROWS_EXCEPTION(DbError, db.con().restoreFrom(chosen, [](int, int) { return false; }));
+    // Stopped after the first step of the copy itself (the progress starts over after keeping the current
+    // data): the engine has written part of the pages and rolls them back.
+    int last = -1;
+    bool replacing = false;
+    QVERIFY_THROWS_EXCEPTION(DbError, db.con().restoreFrom(chosen, [&](int done, int) {
+        replacing = replacing || done < last;
+        last = done;
+        return !replacing;
+    }));
+    QVERIFY(replacing);
     QCOMPARE(count(db.con()), 1);
     QCOMPARE(count(db.con(), " where teller = '小'"), 1);
     QVERIFY(QDir(Backup::folderFor(db.path())).entryList({"restore-*"}, QDir::Files).isEmpty());
