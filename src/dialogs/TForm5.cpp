@@ -1,5 +1,6 @@
 #include "TForm5.h"
 
+#include "DbError.h"
 #include "Guard.h"
 #include "MsgBox.h"
 #include "TDM.h"
@@ -125,7 +126,14 @@ void TForm5::FormShow() {
         QTimer::singleShot(0, this, [this] { handOver(QStringLiteral("用户[]")); });
         return;
     }
-    if (!DM->loginRequired()) {
+    // A setting that cannot be read asks for the password: the safe side, and never a window left waiting.
+    bool ask = true;
+    try {
+        ask = DM->loginRequired();
+    } catch (const DbError& e) {
+        MsgBox::critical(this, e.message());
+    }
+    if (!ask) {
         static_cast<QStackedLayout*>(layout())->setCurrentWidget(Panel2);
         Timer1->start();
         return;

@@ -66,6 +66,7 @@ private slots:
     void exitEndsRun_data();
     void exitEndsRun();
     void unopenedDataNeverHangs();
+    void unreadableSettingAsksForLogin();
     void windowLooks();
 };
 
@@ -262,6 +263,18 @@ void TestLogin::unopenedDataNeverHangs() {
     QTRY_VERIFY(Form1->isVisible());
     QVERIFY(!Form5->isVisible());
     QCOMPARE(Form1->statusPanelText(0), QString("用户[]"));
+}
+
+void TestLogin::unreadableSettingAsksForLogin() {
+    LoginFixture db(false);
+    DM->ADOCon.execNative("drop table flagg");
+    MsgBox::queueAnswer(MsgBox::Answer::Ok);
+    LoginFixture::start();
+    QCOMPARE(MsgBox::shown().size(), 1);
+    QCOMPARE(MsgBox::shown()[0].icon, MsgBox::Icon::Critical);
+    QVERIFY(!LoginFixture::covered());
+    QVERIFY(!Form5->Timer1->isActive());
+    QVERIFY(Form5->ComboBox1->count() > 0);
 }
 
 void TestLogin::windowLooks() {
