@@ -11,7 +11,6 @@
 #include "TForm2.h"
 #include "TForm6.h"
 #include "TForm9.h"
-#include "Transaction.h"
 
 #include <QApplication>
 #include <QDateEdit>
@@ -511,20 +510,8 @@ void TForm1::SpeedButton2Click() {
 // All or none: the selected records go in one transaction. When one of them cannot be deleted, none is,
 // and the grid shows the records as the file holds them again.
 void TForm1::deleteRecords(DataGrid* grid, const QList<int>& rows, const std::function<void()>& restore) {
-    Dataset* ds = grid->dataset();
-    // Rows shift as records go: take each selected record's bookmark before deleting any.
-    QList<Dataset::Bookmark> marks;
-    for (int row : rows) {
-        ds->moveTo(row);
-        marks << ds->bookmark();
-    }
     try {
-        Transaction all(DM->ADOCon);
-        for (Dataset::Bookmark mark : marks) {
-            ds->gotoBookmark(mark);
-            ds->remove();
-        }
-        all.commit();
+        grid->dataset()->removeRows(rows);
     } catch (const DbError&) {
         restore();
         throw;

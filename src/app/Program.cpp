@@ -11,6 +11,7 @@
 #include "TForm8.h"
 #include "TForm9.h"
 
+#include <QApplication>
 #include <QPointer>
 #include <QTimer>
 #include <memory>
@@ -50,6 +51,7 @@ void createObjects(const QString& databasePath) {
     Form5 = new TForm5;
     Form1 = new TForm1;
     QObject::connect(Form5, &TForm5::userLoggedIn, Form1, &TForm1::enterAfterLogin);
+    QObject::connect(Form5, &TForm5::loginCancelled, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
     DM = new TDM;
     installBackupWarning();
     const bool opened = databasePath.isEmpty() ? DM->DataModuleCreate() : DM->openDatabase(databasePath);

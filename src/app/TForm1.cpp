@@ -35,6 +35,7 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
     connectFrame();
     connectEntryPage();
     connectQueryPage();
+    connectSystemPage();
 }
 
 TForm1::~TForm1() = default;
@@ -88,7 +89,7 @@ void TForm1::buildFrame() {
     cxTabSheet4 = buildQueryPage();
     cxPageControl1->addTab(cxTabSheet4, QStringLiteral("收支查询"));
     cxTabSheet39 = buildReportsPage();
-    cxTabSheet42 = placeholderPage(QStringLiteral("cxTabSheet42"), QStringLiteral("系统管理"));
+    cxTabSheet42 = buildSystemPage();
     cxPageControl1->setCurrentWidget(cxTabSheet1);
 
     row->addWidget(Panel1);
@@ -108,13 +109,6 @@ void TForm1::buildFrame() {
     m_statusPanels[0]->setAlignment(Qt::AlignCenter);
     m_statusPanels[0]->setText(QStringLiteral("用户[]"));
     setStatusBar(StatusBar1);
-}
-
-QWidget* TForm1::placeholderPage(const QString& objectName, const QString& caption) {
-    auto* page = new QWidget(cxPageControl1);
-    page->setObjectName(objectName);
-    cxPageControl1->addTab(page, caption);
-    return page;
 }
 
 void TForm1::connectFrame() {
@@ -183,7 +177,7 @@ void TForm1::closeEvent(QCloseEvent* event) {
         if (!MsgBox::question(this, QStringLiteral("真的要退出Zorvane吗？"), QStringLiteral("Zorvane")))
             return;
         // A change still pending is saved first; when it cannot be, the user may go back to it.
-        if (DM && DM->ADOCon.isOpen() && (!leaveQueryEdits() || !leaveEntryEdits()))
+        if (DM && DM->ADOCon.isOpen() && (!leaveQueryEdits() || !leaveEntryEdits() || !leaveUsersEdit()))
             return;
         for (DataGrid* grid : {DBGridEh1, DBGridEh2, DBGridEh3, DBGridEh5, DBGridEh8, DBGridEh9})
             if (grid)
@@ -202,7 +196,8 @@ void TForm1::pageChanged(int index) {
         return;
     QWidget* left = cxPageControl1->widget(m_page);
     const bool open = DM && DM->ADOCon.isOpen();
-    if (open && ((left == cxTabSheet1 && !leaveEntryEdits()) || (left == cxTabSheet4 && !leaveQueryEdits()))) {
+    if (open && ((left == cxTabSheet1 && !leaveEntryEdits()) || (left == cxTabSheet4 && !leaveQueryEdits()) ||
+                 (left == cxTabSheet42 && !leaveUsersEdit()))) {
         const QSignalBlocker block(cxPageControl1);
         cxPageControl1->setCurrentIndex(m_page);
         return;
@@ -212,6 +207,8 @@ void TForm1::pageChanged(int index) {
         entryPageShown();
     else if (open && cxPageControl1->currentWidget() == cxTabSheet4)
         queryPageShown();
+    else if (cxPageControl1->currentWidget() == cxTabSheet42)
+        guard(this, [this] { cxTabSheet42Show(); });
 }
 
 void TForm1::dxNavBar1Item4Click() {

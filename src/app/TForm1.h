@@ -16,10 +16,9 @@ class QPushButton;
 class Dataset;
 class DayBar;
 class NavBar;
-class QComboBox;
 class QDateEdit;
-class QGroupBox;
-class QPushButton;
+class QFrame;
+class QLineEdit;
 class QRadioButton;
 class QTreeWidget;
 class Report;
@@ -189,6 +188,48 @@ public:
     std::unique_ptr<Report> frxReport2; // loads reports/inout.fr3 at every refresh
     ReportPreview* frxPreview1;         // its pages, inside cxTabSheet47
     QLabel* SummaryMessage;             // why there is no summary to show, when there is none
+
+    // System page.
+    QLabel* Label1;
+    QLineEdit* cxTextEdit1; // the administrator's user name
+    QLabel* Label4;
+    QLineEdit* cxTextEdit2; // new password
+    QLabel* Label5;
+    QLineEdit* cxTextEdit3; // the password again
+    QToolButton* SpeedButton7;
+    QToolButton* SpeedButton8;
+    QTabWidget* cxPageControl5;
+    QWidget* cxTabSheet43;
+    DataGrid* DBGridEh7;
+    QPushButton* BitBtn17;
+    QPushButton* BitBtn18;
+    QPushButton* BitBtn19;
+    QGroupBox* GroupBox7;
+    QCheckBox* CheckBox3;
+    QGroupBox* GroupBoxBackup;
+    QPushButton* BitBtnBackup;  // "备份数据…"
+    QPushButton* BitBtnRestore; // "从备份恢复…"
+    QLabel* LabelLocked;        // says why the account controls do nothing
+    QFrame* Panel23;
+    QToolButton* SpeedButton9;
+    QLabel* Memo1; // the help panel's text: six fixed lines
+
+    void cxTabSheet42Show();
+    void BitBtn17Click();
+    void BitBtn18Click();
+    void BitBtn19Click();
+    void SpeedButton7Click();
+    void cxTextEdit2KeyUp();
+    void CheckBox3Click();
+    void SpeedButton8Click();
+    void SpeedButton9Click();
+    void BackupClick();
+    void RestoreClick();
+    // Before the users' records are left (another page, the exit, a restore): as leaveEntryEdits.
+    bool leaveUsersEdit();
+    // After the data were replaced under every page: the datasets are open again; the shown page refreshes.
+    void reloadAfterRestore();
+
     void RefreshIncomeExpenseSummary(const QDate& begin, const QDate& end);
 
     // Reports page (ReportsPage.cpp).
@@ -273,7 +314,13 @@ private:
     int m_periodTab = 0;
     int m_subTab = 0;
     QDate m_pickerDate;
-    QWidget* placeholderPage(const QString& objectName, const QString& caption);
+    QWidget* buildSystemPage();
+    void connectSystemPage();
+    // The administrator's controls work only for the account with id 1.
+    void applySystemLock();
+    bool systemUnlocked() const;
+    // Runs a copy of the data with a cancellable progress window; false when the user stopped it.
+    bool runWithProgress(const QString& title, const std::function<void(const std::function<bool(int, int)>&)>& work);
 
     QLabel* m_statusPanels[2];
 };

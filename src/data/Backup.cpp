@@ -21,31 +21,53 @@ QString engineError(sqlite3* db, int rc) {
     return db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
 }
 
-void copyInto(sqlite3* source, const QByteArray& key, const QString& target) {
+constexpr int PagesPerStep = 2048;
+
+void copyInto(sqlite3* source, const QByteArray& key, const QString& target, const Progress& progress = {}) {
     sqlite3* dest = nullptr;
     int rc = sqlite3_open_v2(QFile::encodeName(target).constData(), &dest, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
                              nullptr);
     QString error;
     if (rc == SQLITE_OK)
         rc = sqlite3_key(dest, key.constData(), int(key.size()));
-    if (rc == SQLITE_OK) {
-        sqlite3_backup* b = sqlite3_backup_init(dest, "main", source, "main");
-        if (!b) {
-            rc = sqlite3_errcode(dest);
-        } else {
-            // All pages in one step: one read snapshot of the source, so the copy is consistent even
-            // while another program writes.
-            rc = sqlite3_backup_step(b, -1);
-            const int finish = sqlite3_backup_finish(b);
-            if (rc == SQLITE_DONE)
-                rc = finish;
+    if (rc != SQLITE_OK) {
+        error = engineError(dest, rc);
+        sqlite3_close(dest);
+        throw DbError(error);
+    }
+    if (progress) {
+        try {
+            copyDatabase(source, dest, progress);
+        } catch (...) {
+            sqlite3_close(dest);
+            throw;
         }
+        sqlite3_close(dest);
+        return;
+    }
+    sqlite3_backup* b = sqlite3_backup_init(dest, "main", source, "main");
+    if (!b) {
+        rc = sqlite3_errcode(dest);
+    } else {
+        // All pages in one step: one read snapshot of the source, so the copy is consistent even
+        // while another program writes.
+        rc = sqlite3_backup_step(b, -1);
+        const int finish = sqlite3_backup_finish(b);
+        if (rc == SQLITE_DONE)
+            rc = finish;
     }
     if (rc != SQLITE_OK)
         error = engineError(dest, rc);
     sqlite3_close(dest);
     if (rc != SQLITE_OK)
         throw DbError(error);
+}
+
+void renameOver(const QString& part, const QString& target) {
+    if (std::rename(QFile::encodeName(part).constData(), QFile::encodeName(target).constData()) != 0) {
+        QFile::remove(part);
+        throw DbError(QStringLiteral("无法写入 %1").arg(QDir::toNativeSeparators(target)));
+    }
 }
 
 } // namespace
@@ -74,14 +96,15 @@ QDate newestDay(const QString& folder) {
     return QDate::fromString(namePattern().match(names.last()).captured(1), QStringLiteral("yyyyMMdd"));
 }
 
-QString write(sqlite3* source, const QByteArray& key, const QString& folder, const QDateTime& at) {
+QString write(sqlite3* source, const QByteArray& key, const QString& folder, const QDateTime& at,
+              const Progress& progress) {
     if (!QDir().mkpath(folder))
         throw DbError(QStringLiteral("无法建立备份文件夹 %1").arg(QDir::toNativeSeparators(folder)));
     const QString target = QDir(folder).filePath(fileName(at));
     const QString part = target + QStringLiteral(".part");
     QFile::remove(part);
     try {
-        copyInto(source, key, part);
+        copyInto(source, key, part, progress);
     } catch (const DbError& e) {
         QFile::remove(part);
         throw DbError(QStringLiteral("无法写入备份 %1：%2").arg(QDir::toNativeSeparators(target), e.message()));
@@ -92,6 +115,47 @@ QString write(sqlite3* source, const QByteArray& key, const QString& folder, con
         throw DbError(QStringLiteral("无法写入备份 %1").arg(QDir::toNativeSeparators(target)));
     }
     return target;
+}
+
+void copyDatabase(sqlite3* source, sqlite3* dest, const Progress& progress) {
+    sqlite3_backup* b = sqlite3_backup_init(dest, "main", source, "main");
+    if (!b)
+        throw DbError(engineError(dest, sqlite3_errcode(dest)));
+    int rc = SQLITE_OK;
+    bool stopped = false;
+    int waits = 0;
+    do {
+        rc = sqlite3_backup_step(b, PagesPerStep);
+        // Another program holds a lock: wait a little, as the busy timeout of every handle does.
+        if ((rc == SQLITE_BUSY || rc == SQLITE_LOCKED) && ++waits < 100) {
+            sqlite3_sleep(50);
+            rc = SQLITE_OK;
+        }
+        const int total = sqlite3_backup_pagecount(b);
+        if ((rc == SQLITE_OK || rc == SQLITE_DONE) && progress &&
+            !progress(total - sqlite3_backup_remaining(b), total) && rc != SQLITE_DONE)
+            stopped = true;
+    } while (rc == SQLITE_OK && !stopped);
+    // An unfinished copy is rolled back by finish: dest keeps what it held.
+    const int finish = sqlite3_backup_finish(b);
+    if (stopped)
+        throw DbError(QStringLiteral("已取消，没有做任何改动。"));
+    if (rc != SQLITE_DONE)
+        throw DbError(engineError(dest, rc));
+    if (finish != SQLITE_OK)
+        throw DbError(engineError(dest, finish));
+}
+
+void writeFile(sqlite3* source, const QByteArray& key, const QString& target, const Progress& progress) {
+    const QString part = target + QStringLiteral(".part");
+    QFile::remove(part);
+    try {
+        copyInto(source, key, part, progress ? progress : Progress([](int, int) { return true; }));
+    } catch (const DbError& e) {
+        QFile::remove(part);
+        throw DbError(QStringLiteral("无法写入 %1：%2").arg(QDir::toNativeSeparators(target), e.message()));
+    }
+    renameOver(part, target);
 }
 
 void prune(const QString& folder, int keep) {

@@ -6,6 +6,7 @@
 #include "JetDialect.h"
 #include "Schema.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -301,6 +302,54 @@ void Connection::backupIfDue() {
         if (backupFailed)
             backupFailed(QStringLiteral("今天的自动备份没有成功，数据照常保存。\n%1").arg(e.message()));
     }
+}
+
+void Connection::backupTo(const QString& target, const std::function<bool(int, int)>& progress) {
+    if (QFileInfo(target).absoluteFilePath() == QFileInfo(m_path).absoluteFilePath())
+        throw DbError(QStringLiteral("不能把数据备份到正在使用的数据文件本身。"));
+    Backup::writeFile(handle(), m_key, target, progress);
+}
+
+QString Connection::restoreFrom(const QString& file, const std::function<bool(int, int)>& progress) {
+    handle();
+    if (m_readOnly)
+        throw DbError(readOnlyMessage());
+    if (QFileInfo(file).absoluteFilePath() == QFileInfo(m_path).absoluteFilePath())
+        throw DbError(QStringLiteral("所选文件就是正在使用的数据文件。"));
+    if (inTransaction())
+        throw DbError(QStringLiteral("还有未完成的保存，请稍后再试。"));
+    const QString folder = m_backupFolder.isEmpty() ? Backup::folderFor(m_path) : m_backupFolder;
+    if (!QDir().mkpath(folder))
+        throw DbError(QStringLiteral("无法建立备份文件夹 %1").arg(nativePath(folder)));
+    const QString copy =
+        QDir(folder).filePath(QStringLiteral("restore-%1.tmp").arg(QCoreApplication::applicationPid()));
+    const auto removeCopy = [&copy] {
+        for (const char* suffix : {"", "-wal", "-shm"})
+            QFile::remove(copy + QLatin1String(suffix));
+    };
+    removeCopy();
+    checkFile(file);
+    if (!QFile::copy(file, copy))
+        throw DbError(QStringLiteral("无法读取所选文件：%1").arg(nativePath(file)));
+    QString kept;
+    try {
+        Connection candidate;
+        try {
+            candidate.open(copy, QString::fromUtf8(m_key));
+        } catch (const DbError& e) {
+            throw DbError(QStringLiteral("所选文件不能用来恢复：%1").arg(e.message()));
+        }
+        kept = Backup::write(m_db, m_key, folder, clock ? clock() : QDateTime::currentDateTime(), progress);
+        Backup::copyDatabase(candidate.handle(), m_db, progress);
+        candidate.close();
+        removeCopy();
+    } catch (...) {
+        removeCopy();
+        throw;
+    }
+    Schema::check(*this);
+    checkpointNow(m_db, SQLITE_CHECKPOINT_TRUNCATE);
+    return kept;
 }
 
 Statement Connection::prepare(const QString& jetSql) {

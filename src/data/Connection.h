@@ -62,6 +62,15 @@ public:
     const QString& backupFolder() const { return m_backupFolder; }
     std::function<void(const QString& message)> backupFailed;
     std::function<QDateTime()> clock; // the time backups are named after; the system clock when unset
+    // By hand: a consistent, still encrypted copy of the open file at target (see Backup::writeFile).
+    void backupTo(const QString& target, const std::function<bool(int done, int total)>& progress = {});
+    // Replaces the data of the open file with those of another copy of it, through the engine, so that
+    // every handle (and another program on the same file) sees the change at once. The copy is accepted
+    // only when it opens with the key and passes the schema check; it is read from a duplicate, so the
+    // chosen file itself never changes. Before anything changes, the current data are kept as a backup in
+    // the backup folder; its path is returned. Stopped by progress or failing, the data stay as they were.
+    QString restoreFrom(const QString& file, const std::function<bool(int done, int total)>& progress = {});
+
     // First column of the first row, or a null QVariant when there is none.
     QVariant scalar(const QString& jetSql, const QVariantMap& params = {});
 

@@ -6,6 +6,7 @@
 #include "JetDialect.h"
 #include "Schema.h"
 #include "Statement.h"
+#include "Transaction.h"
 
 #include <QDate>
 #include <QRegularExpression>
@@ -766,6 +767,23 @@ void Dataset::writeUpdate(int row) {
                             .arg(m_table, sets.join(QStringLiteral(", ")), checks.join(QStringLiteral(" and ")));
     if (m_con.execNative(sql, params) == 0)
         throw DbError(QStringLiteral("这条记录已被其他程序修改或删除，请刷新后重试。"));
+}
+
+void Dataset::removeRows(const QList<int>& rows) {
+    // Rows shift as records go: take each record's bookmark before deleting any.
+    QList<Bookmark> marks;
+    for (int row : rows) {
+        if (row < 0 || row >= rowCount())
+            continue;
+        moveTo(row); // a row shown but not read yet is read first
+        marks << bookmark();
+    }
+    Transaction all(m_con);
+    for (Bookmark mark : marks) {
+        gotoBookmark(mark);
+        remove();
+    }
+    all.commit();
 }
 
 void Dataset::remove() {

@@ -109,6 +109,9 @@ public:
     bool post();
     void cancel();
     void remove();
+    // Deletes the records at these rows (several selected in a grid) in one transaction: all go or none
+    // does. After an error the dataset's rows no longer match the file; the caller opens it again.
+    void removeRows(const QList<int>& rows);
     bool isModified() const { return m_modified; }
 
     // The sum of a numeric or calculated field over all records, read or not, kept up to date through

@@ -36,6 +36,13 @@ QString hash(const QString& password) {
         .arg(QString::fromLatin1(salt.toBase64()), QString::fromLatin1(derive(password, salt, Iterations).toBase64()));
 }
 
+bool isHash(const QString& stored) {
+    const QStringList parts = stored.split(QLatin1Char('$'));
+    bool ok = false;
+    return parts.size() == 4 && parts[0] == QLatin1String("pbkdf2_sha256") && parts[1].toInt(&ok) > 0 && ok &&
+           QByteArray::fromBase64(parts[3].toLatin1()).size() == HashBytes;
+}
+
 bool verify(const QString& password, const QString& stored) {
     const QStringList parts = stored.split(QLatin1Char('$'));
     if (parts.size() != 4 || parts[0] != QLatin1String("pbkdf2_sha256"))

@@ -10,4 +10,7 @@ QString hash(const QString& password);
 // True when password matches the stored hash. A stored value that is not a hash never matches.
 bool verify(const QString& password, const QString& stored);
 
+// True when a stored value has the form hash() gives (a value typed by a user has not).
+bool isHash(const QString& stored);
+
 } // namespace Passwords

@@ -7,6 +7,7 @@
 #include "Format.h"
 #include "Passwords.h"
 #include "Periods.h"
+#include "Transaction.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -108,6 +109,7 @@ void TDM::connectDatasetEvents() {
     ADOQscinome->calcFields = hook(&TDM::ADOQscinomeCalcFields);
     ADOQuery->calcFields = hook(&TDM::ADOQueryCalcFields);
     ADOQuery2->calcFields = hook(&TDM::ADOQuery2CalcFields);
+    ADOQusers->beforePost = hook(&TDM::ADOQusersBeforePost);
 }
 
 void TDM::ADOQBeforeInsert(Dataset& ds) {
@@ -266,4 +268,98 @@ bool TDM::loginRequired() {
 void TDM::setLoginRequired(bool required) {
     ADOCon.exec(QStringLiteral("update flagg set flagg = ") + (required ? QStringLiteral("-1") : QStringLiteral("0")) +
                 QStringLiteral(" where flagname = 'dl'"));
+}
+
+QStringList TDM::loginUserNames() {
+    QStringList names;
+    Statement st = ADOCon.prepare(QStringLiteral("select username from users where qx = true order by id"));
+    while (st.step())
+        names << st.text(0);
+    return names;
+}
+
+int TDM::logIn(const QString& userName, const QString& password) {
+    // Names are unique ignoring case; older files may still hold two alike: the first whose password fits.
+    Statement st =
+        ADOCon.prepare(QStringLiteral("select id, psw from users where username = :name and qx = true order by id"));
+    st.bind(QStringLiteral("name"), userName);
+    while (st.step()) {
+        if (Passwords::verify(password, st.text(1))) {
+            loggedInUserId = int(st.int64(0));
+            return loggedInUserId;
+        }
+    }
+    return 0;
+}
+
+QString TDM::administratorName() {
+    return ADOCon.scalar(QStringLiteral("select username from users  where id = 1")).toString();
+}
+
+bool TDM::userNameTaken(const QString& userName, int exceptId) {
+    return ADOCon
+               .scalar(QStringLiteral("select count(*) from users where username = :name and id <> :id"),
+                       {{QStringLiteral("name"), userName}, {QStringLiteral("id"), exceptId}})
+               .toInt() > 0;
+}
+
+bool TDM::changeAdministrator(const QString& userName, const QString* password) {
+    if (!password && administratorName() == userName)
+        return false;
+    Transaction tx(ADOCon);
+    if (ADOCon.exec(QStringLiteral("update users set username = :name where id = 1"),
+                    {{QStringLiteral("name"), userName}}) == 0)
+        throw DbError(QStringLiteral("管理员账号不存在，没有修改。"));
+    if (password)
+        setUserPassword(AdministratorId, *password);
+    tx.commit();
+    return true;
+}
+
+void TDM::ADOQusersBeforePost(Dataset& ds) {
+    const QString name = ds.asText(QStringLiteral("username")).trimmed();
+    if (name.isEmpty())
+        throw DbError(QStringLiteral("请输入用户名！"));
+    const QVariant id = ds.value(QStringLiteral("id"));
+    if (userNameTaken(name, id.isNull() ? 0 : id.toInt()))
+        throw DbError(QStringLiteral("用户名“%1”已经有人使用，请换一个。").arg(name));
+    if (name != ds.asText(QStringLiteral("username")))
+        ds.setText(QStringLiteral("username"), name);
+    // A yes/no column left empty is "no", as in the file this program replaced; the column takes no null.
+    if (ds.value(QStringLiteral("qx")).isNull())
+        ds.setValue(QStringLiteral("qx"), false);
+    // What the grid holds is either the stored hash or a password just typed; only the latter is hashed.
+    const QVariant psw = ds.value(QStringLiteral("psw"));
+    if (!psw.isNull() && !Passwords::isHash(psw.toString()))
+        ds.setValue(QStringLiteral("psw"), Passwords::hash(psw.toString().trimmed()));
+}
+
+void TDM::backupTo(const QString& target, const std::function<bool(int, int)>& progress) {
+    ADOCon.backupTo(target, progress);
+}
+
+QString TDM::restoreFrom(const QString& file, const std::function<bool(int, int)>& progress) {
+    const QList<Dataset*> all = findChildren<Dataset*>(Qt::FindDirectChildrenOnly);
+    for (Dataset* ds : all)
+        if (ds->isOpen() && ds->state() != Dataset::State::Browse)
+            throw DbError(QStringLiteral("还有没保存的修改，请先保存或取消，再恢复。"));
+    QList<Dataset*> wereOpen;
+    for (Dataset* ds : all) {
+        if (ds->isOpen()) {
+            wereOpen << ds;
+            ds->close();
+        }
+    }
+    QString kept;
+    QString error;
+    try {
+        kept = ADOCon.restoreFrom(file, progress);
+    } catch (const DbError& e) {
+        error = e.message();
+    }
+    for (Dataset* ds : wereOpen)
+        ds->open();
+    if (!error.isNull())
+        throw DbError(error);
+    return kept;
 }

@@ -86,6 +86,33 @@ public:
     bool loginRequired();
     void setLoginRequired(bool required);
 
+    // The session: who logged in at start (0: nobody, the login was not asked for). Rights follow the id,
+    // never a name or a text on screen; the administrator is the account with id 1.
+    static constexpr int AdministratorId = 1;
+    int loggedInUserId = 0;
+    bool administratorAtWork() const { return loggedInUserId == AdministratorId; }
+    // The names offered at login: users who may log in, in id order.
+    QStringList loginUserNames();
+    // The id of the account that may log in with this name and password, or 0. On success it becomes the
+    // session's user.
+    int logIn(const QString& userName, const QString& password);
+    QString administratorName();
+    // True when an account other than exceptId has this name (compared as user names are, ignoring case).
+    bool userNameTaken(const QString& userName, int exceptId);
+    // Renames the administrator and, when a password is given, sets it too; in one transaction. Returns
+    // false when nothing changed (the same name and no password).
+    bool changeAdministrator(const QString& userName, const QString* password);
+    // ADOQusers before a post: the user name trimmed, refused when empty or taken; a password typed into
+    // the grid trimmed and stored as its hash.
+    void ADOQusersBeforePost(Dataset& ds);
+
+    // Backups by hand and the restore of one (see Connection). The restore closes every open dataset,
+    // replaces the data, and opens again the datasets that were open, whether it succeeded or not; a
+    // dataset with a change still pending stops it before anything happens. Returns the backup kept of
+    // the data replaced.
+    void backupTo(const QString& target, const std::function<bool(int, int)>& progress = {});
+    QString restoreFrom(const QString& file, const std::function<bool(int, int)>& progress = {});
+
 private:
     Dataset* make(const QString& name, const QString& sql, const FieldList& fields, const QString& table = {});
     void connectDatasetEvents();

@@ -152,6 +152,14 @@ int DatasetModel::columnCount(const QModelIndex& parent) const {
 
 QVariant DatasetModel::displayValue(int row, int column) const {
     const int f = fieldOf(column);
+    const GridColumn& col = m_columns[column];
+    if (col.password)
+        return m_ds->textAt(row, f).isEmpty() ? QString() : QStringLiteral("******");
+    if (col.showPickItem) {
+        const int i = int(col.pickKeys.indexOf(m_ds->textAt(row, f)));
+        if (i >= 0 && i < col.pickItems.size())
+            return col.pickItems[i];
+    }
     if (m_columns[column].money && m_ds->field(f).type == FieldType::Float) {
         const QVariant v = m_ds->valueAt(row, f);
         return v.isNull() ? QString() : Format::money(v.toDouble());
@@ -177,7 +185,7 @@ QVariant DatasetModel::data(const QModelIndex& index, int role) const {
     case Qt::DisplayRole:
         return displayValue(row, col);
     case Qt::EditRole:
-        return m_ds->textAt(row, f);
+        return m_columns[col].password ? QString() : m_ds->textAt(row, f);
     case Qt::ForegroundRole:
         return m_columns[col].redText ? QVariant(QColor(Qt::red)) : QVariant();
     case Qt::TextAlignmentRole:
@@ -229,8 +237,8 @@ bool DatasetModel::setData(const QModelIndex& index, const QVariant& value, int 
         return false;
     const int f = fieldOf(index.column());
     const QString text = value.toString();
-    // Leaving a cell unchanged must not put the record into edit mode.
-    if (text == m_ds->textAt(index.row(), f))
+    // Leaving a cell unchanged must not put the record into edit mode; a secret's editor starts empty.
+    if (text == m_ds->textAt(index.row(), f) || (m_columns[index.column()].password && text.isEmpty()))
         return true;
     try {
         m_ds->setTextAt(index.row(), f, text);

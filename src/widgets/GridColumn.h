@@ -26,10 +26,29 @@ struct GridColumn {
     bool editButton = false; // a "…" button that makes the grid emit editButtonClicked
     bool calculator = false; // the cell editor drops down a calculator
     int width = 80;
+    // A stored secret: shown as "******" (nothing when empty), edited in an empty, masked editor; an editor
+    // left empty changes nothing, so the mask is never written back.
+    bool password = false;
+    // A Closed list shows the item of the key stored (for yes/no: "是" for "-1"), not the key itself.
+    bool showPickItem = false;
 
     // Column 0 of every grid.
     static GridColumn recordNumber() {
-        return GridColumn{{},    QStringLiteral("序号"), {}, false, true,  true,  false,
-                          false, PickKind::None,         {}, {},    false, false, 40};
+        return GridColumn{{},
+                          QStringLiteral("序号"),
+                          {},
+                          false,
+                          true,
+                          true,
+                          false,
+                          false,
+                          PickKind::None,
+                          {},
+                          {},
+                          false,
+                          false,
+                          40,
+                          false,
+                          false};
     }
 };

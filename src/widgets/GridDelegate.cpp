@@ -75,6 +75,8 @@ QWidget* GridDelegate::createLineEditor(QWidget* parent, const QModelIndex& inde
     const GridColumn& col = m_grid->column(index.column());
     QLineEdit* edit = col.calculator ? new CalcEdit(parent) : new QLineEdit(parent);
     edit->setFrame(false);
+    if (col.password)
+        edit->setEchoMode(QLineEdit::Password);
     const Dataset* ds = m_grid->dataset();
     const int f = m_grid->fieldOf(index.column());
     if (ds && f >= 0 && ds->field(f).type == FieldType::Text && ds->field(f).width > 0)
