@@ -1,6 +1,7 @@
 #include "Program.h"
 
 #include "MsgBox.h"
+#include "Schema.h"
 #include "TDM.h"
 #include "TForm1.h"
 #include "TForm2.h"
@@ -12,7 +13,9 @@
 #include "TForm9.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QPointer>
+#include <QScreen>
 #include <QTimer>
 #include <memory>
 
@@ -54,7 +57,25 @@ void createObjects(const QString& databasePath) {
     QObject::connect(Form5, &TForm5::loginCancelled, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
     DM = new TDM;
     installBackupWarning();
+    // A file of an older version is upgraded on opening; on a large file that takes a few seconds, once.
+    std::unique_ptr<QLabel> upgrading;
+    Schema::upgradeStarting = [&upgrading] {
+        upgrading =
+            std::make_unique<QLabel>(QStringLiteral("正在升级数据文件，请稍候……\n（只在第一次用新版本打开时进行）"));
+        upgrading->setObjectName(QStringLiteral("UpgradeNotice"));
+        upgrading->setWindowTitle(QStringLiteral("Zorvane"));
+        upgrading->setAlignment(Qt::AlignCenter);
+        upgrading->setMargin(24);
+        upgrading->setWindowFlag(Qt::WindowStaysOnTopHint);
+        upgrading->adjustSize();
+        if (const QScreen* screen = QGuiApplication::primaryScreen())
+            upgrading->move(screen->availableGeometry().center() - upgrading->rect().center());
+        upgrading->show();
+        QApplication::processEvents();
+    };
     const bool opened = databasePath.isEmpty() ? DM->DataModuleCreate() : DM->openDatabase(databasePath);
+    Schema::upgradeStarting = nullptr;
+    upgrading.reset();
     if (!opened)
         MsgBox::plain(nullptr, DM->failureMessage());
     else if (DM->ADOCon.isReadOnly())

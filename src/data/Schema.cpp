@@ -184,9 +184,13 @@ void check(Connection& con) {
     }
 }
 
+std::function<void()> upgradeStarting;
+
 void upgrade(Connection& con) {
     const int version =
         con.scalar(QStringLiteral("select value from meta where name = 'schema_version'")).toString().toInt();
+    if (version < Version && upgradeStarting)
+        upgradeStarting();
     if (version < 2) {
         Transaction tx(con);
         for (const QString& st : sumIndexes())

@@ -27,6 +27,9 @@ void check(Connection& con);
 // Brings a checked file of an older version up to this one, each step in one transaction. Opening a
 // writable file runs it; a read-only file is used as it is.
 void upgrade(Connection& con);
+// Runs before an upgrade that has work to do (building indexes on a large file can take seconds), so that
+// the program can say why the start takes longer this once.
+extern std::function<void()> upgradeStarting;
 
 // The Chinese name of a column, for messages about its value.
 QString columnLabel(const QString& column);

@@ -126,10 +126,19 @@ void TestSchema::olderVersionUpgradedOnOpen() {
         QCOMPARE(indexes(con), 0);
         QCOMPARE(con.scalar("select total(moneye) from expenses").toDouble(), 5.0);
     }
+    int notices = 0;
+    Schema::upgradeStarting = [&notices] { ++notices; };
+    auto noHook = qScopeGuard([] { Schema::upgradeStarting = nullptr; });
     Connection con;
     con.open(path, TDM::DatabasePassword);
+    QCOMPARE(notices, 1); // the user is told why this start takes longer
     QCOMPARE(indexes(con), 2);
     QCOMPARE(con.scalar("select value from meta where name = 'schema_version'").toString(), QString("2"));
+    {
+        Connection again;
+        again.open(path, TDM::DatabasePassword);
+        QCOMPARE(notices, 1); // nothing to do the next time
+    }
     QCOMPARE(con.scalar("select total(moneye) from expenses").toDouble(), 5.0);
     // The sum of a period is served by the new index alone.
     QString plan;
