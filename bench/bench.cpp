@@ -137,9 +137,18 @@ int main(int argc, char** argv) {
             grid.scrollToBottom();
             grid.grab();
         });
-        std::printf("  scrolled to its end and painted: %8.1f ms  (%d of %d rows shown, %d read; last: %s)\n", endMs,
-                    grid.model()->rowCount(), records, all->fetchedCount(),
-                    qPrintable(grid.model()->index(grid.model()->rowCount() - 1, 1).data().toString()));
+        const QModelIndex last = grid.model()->index(grid.model()->rowCount() - 1, 1);
+        const double filledMs = timeMs([&] {
+            while (last.data().toString().isEmpty()) {
+                QEventLoop loop; // the page of the last rows is read in the background
+                QObject::connect(all, &Dataset::unreadPageArrived, &loop, &QEventLoop::quit);
+                loop.exec();
+            }
+        });
+        std::printf("  scrolled to its end and painted: %8.1f ms, its rows filled %.1f ms later  (%d of %d rows shown, "
+                    "%d read; last: %s)\n",
+                    endMs, filledMs, grid.model()->rowCount(), records, all->fetchedCount(),
+                    qPrintable(last.data().toString()));
         grid.setDataset(nullptr);
     }
     double total = 0;

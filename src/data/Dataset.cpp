@@ -59,6 +59,7 @@ struct Dataset::SumJob {
 
 Dataset::~Dataset() {
     finishSumJob(true);
+    finishPageJob(true);
 }
 
 void Dataset::setFields(const FieldList& fields) {
@@ -148,6 +149,7 @@ void Dataset::open() {
     m_rowsAdded = 0;
     m_rowsRead = 0;
     m_unreadPages.clear();
+    m_pageWanted = -1;
     ++m_generation;
     m_cursor = std::move(st);
     m_state = State::Browse;
@@ -210,6 +212,8 @@ void Dataset::execSql() {
 // Finalized at once: an unfinished statement would pin its snapshot, and with it old pages of the log.
 void Dataset::releaseCursor() {
     finishSumJob(true);
+    finishPageJob(true);
+    m_pageWanted = -1;
     m_unreadPages.clear();
     const bool held = bool(m_cursor);
     m_cursor.reset();
@@ -966,14 +970,27 @@ struct Dataset::UnreadPage {
     ColumnStore rows; // read as the cursor reads, so values look the same once it gets there
 };
 
+// A page read on another thread: skipping to a far page of a large or united result takes the engine up
+// to seconds, which painting must not wait for. Its statement runs on the cursor's handle (its snapshot).
+struct Dataset::PageJob {
+    std::unique_ptr<Statement> statement;
+    int first = 0;
+    uint32_t generation = 0;
+    std::shared_ptr<UnreadPage> page;
+    QList<int> calculated; // fields whose values follow the result's columns, in this order
+    int resultColumns = 0;
+    std::atomic<bool> done = false;
+    std::thread thread;
+};
+
 int Dataset::unreadRows() const {
     if (!m_cursor || m_tail > 0 || m_resultCount < 0)
         return 0;
     return std::max(0, m_resultCount - m_rowsRead);
 }
 
-// A page of the result read past the cursor, on the cursor's handle and so from its snapshot: the rows
-// there are the very rows the cursor will read.
+// A value of a row shown but not read yet: from a page read past the cursor, the very rows the cursor
+// will read. A page not at hand yet is asked for and the row shows blank until unreadPageArrived().
 QVariant Dataset::unreadValue(int index, int field) const {
     if (index < 0 || index >= unreadRows() || field < 0 || field >= m_fields.size())
         return {};
@@ -981,43 +998,92 @@ QVariant Dataset::unreadValue(int index, int field) const {
     const int first = resultRow - resultRow % UnreadPageRows;
     auto it = m_unreadPages.find(first);
     if (it == m_unreadPages.end()) {
-        if (m_unreadPages.size() >= UnreadPagesKept) // the page farthest from this one goes
-            m_unreadPages.erase(first - m_unreadPages.begin()->first > std::prev(m_unreadPages.end())->first - first
-                                    ? m_unreadPages.begin()
-                                    : std::prev(m_unreadPages.end()));
-        QStringList extra;
-        QList<int> calculated;
-        for (int f = 0; f < m_fields.size(); ++f)
-            if (m_fields[f].calculated && !m_fields[f].sqlExpression.isEmpty()) {
-                extra << m_fields[f].sqlExpression;
-                calculated << f;
-            }
-        const QString list = extra.isEmpty() ? QStringLiteral("*") : QStringLiteral("*, ") + extra.join(", ");
-        auto page = std::make_shared<UnreadPage>();
-        page->rows.reset(m_fields);
-        try {
-            Statement st(m_cursor->db(), QStringLiteral("select %1 from (%2) limit %3 offset %4")
-                                             .arg(list, JetDialect::translate(m_sql))
-                                             .arg(UnreadPageRows)
-                                             .arg(first));
-            for (auto p = m_params.begin(); p != m_params.end(); ++p)
-                if (st.hasParameter(p.key()))
-                    st.bind(p.key(), p.value());
-            const int resultColumns = int(m_resultToField.size());
-            while (st.step()) {
-                const uint32_t row = page->rows.appendRow();
-                for (int c = 0; c < resultColumns; ++c)
-                    if (m_resultToField[size_t(c)] >= 0)
-                        page->rows.load(row, m_resultToField[size_t(c)], st, c);
-                for (int i = 0; i < calculated.size(); ++i)
-                    page->rows.load(row, calculated[i], st, resultColumns + i);
-            }
-        } catch (const DbError&) {
-            // Shown blank: painting is no place for an error. Reading up to such a row reports it.
-        }
-        it = m_unreadPages.emplace(first, std::move(page)).first;
+        m_pageWanted = first; // the latest wish wins: pages scrolled past are not read
+        const_cast<Dataset*>(this)->startPageJob();
+        return {};
     }
     const ColumnStore& rows = it->second->rows;
     const int r = resultRow - first;
     return r < int(rows.rowCount()) ? rows.get(uint32_t(r), field) : QVariant();
+}
+
+void Dataset::startPageJob() {
+    if (m_pageJob || !m_cursor || m_pageWanted < 0)
+        return;
+    const int first = m_pageWanted;
+    m_pageWanted = -1;
+    if (m_unreadPages.count(first))
+        return;
+    auto job = std::make_unique<PageJob>();
+    job->first = first;
+    job->generation = m_generation;
+    QStringList extra;
+    for (int f = 0; f < m_fields.size(); ++f)
+        if (m_fields[f].calculated && !m_fields[f].sqlExpression.isEmpty()) {
+            extra << m_fields[f].sqlExpression;
+            job->calculated << f;
+        }
+    const QString list = extra.isEmpty() ? QStringLiteral("*") : QStringLiteral("*, ") + extra.join(", ");
+    job->page = std::make_shared<UnreadPage>();
+    job->page->rows.reset(m_fields);
+    job->resultColumns = int(m_resultToField.size());
+    try {
+        job->statement =
+            std::make_unique<Statement>(m_cursor->db(), QStringLiteral("select %1 from (%2) limit %3 offset %4")
+                                                            .arg(list, JetDialect::translate(m_sql))
+                                                            .arg(UnreadPageRows)
+                                                            .arg(first));
+        for (auto p = m_params.begin(); p != m_params.end(); ++p)
+            if (job->statement->hasParameter(p.key()))
+                job->statement->bind(p.key(), p.value());
+    } catch (const DbError&) {
+        return; // shown blank: painting is no place for an error; reading up to such a row reports it
+    }
+    PageJob* raw = job.get();
+    const std::vector<int> toField = m_resultToField;
+    raw->thread = std::thread([this, raw, toField] {
+        try {
+            Statement& st = *raw->statement;
+            ColumnStore& rows = raw->page->rows;
+            while (st.step()) {
+                const uint32_t row = rows.appendRow();
+                for (int c = 0; c < raw->resultColumns; ++c)
+                    if (toField[size_t(c)] >= 0)
+                        rows.load(row, toField[size_t(c)], st, c);
+                for (int i = 0; i < raw->calculated.size(); ++i)
+                    rows.load(row, raw->calculated[i], st, raw->resultColumns + i);
+            }
+        } catch (...) {
+            raw->page.reset(); // interrupted or failed: asked again when still wanted
+        }
+        raw->done = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this, raw] {
+                if (m_pageJob.get() == raw)
+                    finishPageJob(false);
+            },
+            Qt::QueuedConnection);
+    });
+    m_pageJob = std::move(job);
+}
+
+void Dataset::finishPageJob(bool interrupt) {
+    if (!m_pageJob)
+        return;
+    std::unique_ptr<PageJob> job = std::move(m_pageJob);
+    if (interrupt && !job->done)
+        sqlite3_interrupt(job->statement->db());
+    job->thread.join();
+    job->statement.reset();
+    if (interrupt || !job->page || job->generation != m_generation || !m_cursor)
+        return;
+    if (m_unreadPages.size() >= UnreadPagesKept) // the page farthest from this one goes
+        m_unreadPages.erase(job->first - m_unreadPages.begin()->first >
+                                    std::prev(m_unreadPages.end())->first - job->first
+                                ? m_unreadPages.begin()
+                                : std::prev(m_unreadPages.end()));
+    m_unreadPages.emplace(job->first, std::move(job->page));
+    emit unreadPageArrived();
+    startPageJob();
 }

@@ -61,6 +61,7 @@ public:
     // meanwhile, the rows not read yet count too, after the read ones. valueAt and textAt give their
     // values, read a page at a time from the cursor's own snapshot; any other use of such a row (moveTo,
     // setValueAt) reads the rows up to it first. rowsFetched then marks rows that were there already.
+    // Such a row shows blank until its page has been read in the background (unreadPageArrived).
     int rowCount() const { return fetchedCount() + unreadRows(); }
     int unreadRows() const;
     bool canFetchMore() const { return m_cursor != nullptr; }
@@ -141,7 +142,8 @@ signals:
     void rowChanged(int row);
     void currentChanged(int row);
     void stateChanged();
-    void sumsReady(); // a background sum (see sumIfReady) has arrived
+    void sumsReady();         // a background sum (see sumIfReady) has arrived
+    void unreadPageArrived(); // rows shown but not read yet have their values now (see rowCount)
 
 private:
     void requireOpen() const;
@@ -202,7 +204,12 @@ private:
     int m_rowsAdded = 0;            // records appended less records removed since opening
     int m_rowsRead = 0;             // rows read from the cursor this opening
     struct UnreadPage;
-    mutable std::map<int, std::shared_ptr<UnreadPage>> m_unreadPages; // by first row of the result
+    struct PageJob;
+    void startPageJob();
+    void finishPageJob(bool interrupt);
+    std::map<int, std::shared_ptr<UnreadPage>> m_unreadPages; // by first row of the result
+    mutable int m_pageWanted = -1;                            // first row of the page to read next
+    std::unique_ptr<PageJob> m_pageJob;
     std::unique_ptr<SumJob> m_sumJob;
     uint64_t m_sumJobSerial = 0;
 };

@@ -260,9 +260,11 @@ void TestDataGrid::wholeResultScrollsWithoutReading() {
     grid->scrollToBottom();
     QVERIFY(!grid->grab().isNull());
     const auto shown = [this](int row, int col) { return grid->model()->index(row, col).data().toString(); };
+    // Pages are read in the background; a row shows blank until its page is there.
+    QTRY_COMPARE(shown(4999, Note), QString("4999"));
     QCOMPARE(ds->fetchedCount(), 4096); // painted from pages, not read
     for (int row : {4096, 4097, 4500, 4999}) {
-        QCOMPARE(shown(row, Note), QString::number(row));
+        QTRY_COMPARE(shown(row, Note), QString::number(row));
         QCOMPARE(shown(row, RecNo), QString::number(row + 1));
     }
     QCOMPARE(shown(4999, Money), Format::money(10));
@@ -272,7 +274,7 @@ void TestDataGrid::wholeResultScrollsWithoutReading() {
     ds->remove();
     QCOMPARE(grid->model()->rowCount(), 4999);
     QCOMPARE(shown(4095, Note), QString::number(4096));
-    QCOMPARE(shown(4998, Note), QString::number(4999));
+    QTRY_COMPARE(shown(4998, Note), QString::number(4999));
 
     // Going to an unread row reads up to it; the rows stay as many and in place.
     grid->setCurrentIndex(grid->model()->index(4500, Note));
@@ -280,7 +282,7 @@ void TestDataGrid::wholeResultScrollsWithoutReading() {
     QCOMPARE(ds->asText("beizhu"), QString::number(4501));
     QVERIFY(ds->fetchedCount() > 4500);
     QCOMPARE(grid->model()->rowCount(), 4999);
-    QCOMPARE(shown(4998, Note), QString::number(4999));
+    QTRY_COMPARE(shown(4998, Note), QString::number(4999));
 
     // An edit of a row shown but not read is stored on that record.
     QVERIFY(grid->model()->setData(grid->model()->index(4990, Note), QStringLiteral("改过")));
