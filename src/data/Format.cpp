@@ -44,6 +44,23 @@ double bankersRound(double value, int decimals) {
     return std::nearbyint(value / unit) / std::pow(10.0, decimals);
 }
 
+std::optional<double> parseAmount(const QString& text) {
+    static const QRegularExpression grouped(QStringLiteral(R"(^[+-]?\d{1,3}(,\d{3})+(\.\d*)?$)"));
+    QString t = text.trimmed();
+    if (t.startsWith(QStringLiteral("￥")))
+        t = t.mid(1).trimmed();
+    if (t.contains(QLatin1Char(','))) {
+        if (!grouped.match(t).hasMatch())
+            return std::nullopt;
+        t.remove(QLatin1Char(','));
+    }
+    bool ok = false;
+    const double v = t.toDouble(&ok);
+    if (!ok || !std::isfinite(v))
+        return std::nullopt;
+    return v + 0.0; // -0 + 0 is +0: no "￥-0.00" from a typed "-0"
+}
+
 bool isNumber(const QVariant& value) {
     switch (value.typeId()) {
     case QMetaType::Double:

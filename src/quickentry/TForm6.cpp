@@ -124,17 +124,11 @@ QGroupBox* groupBox(QWidget* parent, const char* objectName, const QString& capt
 
 // The amount as typed: empty, a number, or text that is none (nullopt with ok false).
 std::optional<double> amountOf(const QString& typed, bool& ok) {
-    QString t = typed;
-    t.remove(QStringLiteral("￥")).remove(QLatin1Char(',')).remove(QLatin1Char(' '));
-    t = t.trimmed();
     ok = true;
-    if (t.isEmpty())
+    if (typed.trimmed().isEmpty())
         return std::nullopt;
-    const double v = t.toDouble(&ok);
-    if (!ok || !std::isfinite(v)) {
-        ok = false;
-        return std::nullopt;
-    }
+    const auto v = Format::parseAmount(typed);
+    ok = v.has_value();
     return v;
 }
 
