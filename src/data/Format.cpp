@@ -26,9 +26,13 @@ QString isoDate(const QDate& date) {
     return date.isValid() ? date.toString(QStringLiteral("yyyy-MM-dd")) : QString();
 }
 
+double shownValue(double value, int decimals) {
+    return std::fabs(value) < 0.5 * std::pow(10.0, -decimals) ? 0.0 : value;
+}
+
 QString money(double value) {
     static const QLocale grouped(QLocale::English, QLocale::UnitedStates);
-    return QStringLiteral("￥") + grouped.toString(value, 'f', 2) + QLatin1Char(' ');
+    return QStringLiteral("￥") + grouped.toString(shownValue(value, 2), 'f', 2) + QLatin1Char(' ');
 }
 
 QString general(double value) {

@@ -18,6 +18,10 @@ QDate parseDate(const QString& text);
 // ISO "YYYY-MM-DD": how dates are stored.
 QString isoDate(const QDate& date);
 
+// Zero for a value that shows as zero at the given decimals. Sums of cents come out a hair off, and
+// 0.3 - (0.1 + 0.2) is -5.6e-17: shown as it is, a balanced day reads "-0.00" and counts as negative.
+double shownValue(double value, int decimals);
+
 // "￥1,234.50 ": the display of amounts.
 QString money(double value);
 // Reads an amount as typed or as shown: surrounding blanks, a leading "￥" and thousands separators in their

@@ -244,6 +244,11 @@ void TestDataset::sumFollowsChanges() {
     ds->remove();
     QCOMPARE(ds->sum("moneye"), 10.0);
     QCOMPARE(Format::money(1234.5), QString("￥1,234.50 "));
+    // Sums of cents a hair below zero show as zero, not "-0.00"; a real cent below zero keeps its sign.
+    QCOMPARE(Format::money(0.3 - (0.1 + 0.2)), QString("￥0.00 "));
+    QCOMPARE(Format::money(-0.0), QString("￥0.00 "));
+    QCOMPARE(Format::money(-0.01), QString("￥-0.01 "));
+    QCOMPARE(Format::money(-0.005), QString("￥-0.01 "));
 }
 
 void TestDataset::calculatedFields() {
