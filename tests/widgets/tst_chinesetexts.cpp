@@ -3,11 +3,14 @@
 
 #include <QAction>
 #include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QFileSystemModel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QToolButton>
 #include <QtTest>
 
 namespace {
@@ -52,6 +55,22 @@ private slots:
         QCOMPARE(box.button(QDialogButtonBox::Cancel)->text(), QStringLiteral("取消"));
         QCOMPARE(box.button(QDialogButtonBox::Yes)->text(), QStringLiteral("是(&Y)"));
         QCOMPARE(box.button(QDialogButtonBox::No)->text(), QStringLiteral("否(&N)"));
+    }
+
+    // The save dialogs of the export and the PDF: column titles, tool buttons and the replace question.
+    void fileDialogs() {
+        QFileSystemModel model;
+        for (int c = 0; c < model.columnCount(); ++c)
+            QVERIFY2(!hasEnglish(model.headerData(c, Qt::Horizontal).toString()),
+                     qPrintable(model.headerData(c, Qt::Horizontal).toString()));
+        QFileDialog dialog;
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        const QList<QToolButton*> buttons = dialog.findChildren<QToolButton*>();
+        QVERIFY(buttons.size() >= 4);
+        for (QToolButton* b : buttons)
+            QVERIFY2(!hasEnglish(b->toolTip()), qPrintable(b->toolTip()));
+        const QString replace = QFileDialog::tr("%1 already exists.\nDo you want to replace it?");
+        QVERIFY2(!hasEnglish(replace), qPrintable(replace));
     }
 
     // Calendars of date fields name months and days in Chinese; numbers keep "." and "," as typed elsewhere.
