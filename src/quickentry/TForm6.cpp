@@ -377,8 +377,13 @@ void TForm6::connectPage(Page& page) {
     // A finished amount shows as money; text that is no number stays for the save to point out.
     const auto showAsMoney = [p] {
         bool ok = false;
-        if (const auto v = amountOf(p->amount->text(), ok))
-            p->amount->setText(Format::money(*v));
+        if (p->amount->text() == p->amountShown)
+            return; // already shown as money: reading it back would drop what lies past the cents
+        if (const auto v = amountOf(p->amount->text(), ok)) {
+            p->amountShown = Format::money(*v);
+            p->amountTyped = *v;
+            p->amount->setText(p->amountShown);
+        }
     };
     connectGuarded(page.amount, &QLineEdit::editingFinished, this, showAsMoney);
     connectGuarded(page.amount, &CalcEdit::calculated, this, showAsMoney);
@@ -614,7 +619,8 @@ bool TForm6::checkValues(Page& page, double& amount) {
         return refuse(
             QStringLiteral("[%1]“%2”不是有效的数字，请重新填写！").arg(amountWhat, page.amount->text().trimmed()),
             page.amount);
-    if (std::fabs(*value) >= 1e12)
+    const double typed = page.amount->text() == page.amountShown ? page.amountTyped : *value;
+    if (std::fabs(typed) >= 1e12)
         return refuse(QStringLiteral("[%1]太大（达到一万亿），请检查是否输错！").arg(amountWhat), page.amount);
     const QString note = Dictionaries::clean(page.note.field->currentText());
     const int width = Dictionaries::width(page.note.dict);
@@ -624,7 +630,7 @@ bool TForm6::checkValues(Page& page, double& amount) {
             page.note.field);
     if (!page.picker->date().isValid())
         return refuse(QStringLiteral("[%1日期]不是有效的日期！").arg(w), page.picker);
-    amount = *value;
+    amount = typed;
     return true;
 }
 
