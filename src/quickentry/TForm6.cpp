@@ -385,6 +385,7 @@ void TForm6::connectPage(Page& page) {
             p->amount->setText(p->amountShown);
         }
     };
+    connectGuarded(page.amount, &QLineEdit::textEdited, this, [p] { p->amountShown.clear(); });
     connectGuarded(page.amount, &QLineEdit::editingFinished, this, showAsMoney);
     connectGuarded(page.amount, &CalcEdit::calculated, this, showAsMoney);
 
