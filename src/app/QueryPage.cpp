@@ -3,6 +3,7 @@
 #include "ColumnReader.h"
 #include "DataGrid.h"
 #include "DrawRecordNumber.h"
+#include "Format.h"
 #include "GridFooter.h"
 #include "Guard.h"
 #include "Periods.h"
@@ -638,6 +639,7 @@ void TForm1::DBGridEh3DrawColumnCell(QPainter* painter, const QRect& rect, int r
     Dataset* ds = DBGridEh3->dataset();
     if (column != DBGridEh3->columnOfField(QStringLiteral("tt")) || !ds || !ds->isOpen())
         return;
-    if (ds->valueAt(row, ds->fieldIndex(QStringLiteral("tt"))).toDouble() < 0)
+    // Negative as shown: a balance a hair below zero reads "￥0.00" and is no loss.
+    if (Format::shownValue(ds->valueAt(row, ds->fieldIndex(QStringLiteral("tt"))).toDouble(), 2) < 0)
         repaintRed(*DBGridEh3, painter, rect, row, column);
 }

@@ -1,3 +1,4 @@
+#include "ChineseTexts.h"
 #include "Program.h"
 #include "SignalExit.h"
 #include "TForm5.h"
@@ -11,6 +12,7 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("Zorvane"));
     QFont font(QStringLiteral("WenQuanYi Zen Hei"), 10);
     QApplication::setFont(font);
+    installChineseTexts(app);
     // SIGTERM, SIGINT and the end of the desktop session end the run as "退出" does: the database is
     // closed, its log taken into kv.dat and removed.
     SignalExit signalExit;

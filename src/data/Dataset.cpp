@@ -458,14 +458,11 @@ QVariant Dataset::parseText(int field, const QString& raw) const {
         return d;
     }
     case FieldType::Float: {
-        QString t = text;
-        t.remove(QStringLiteral("￥")).remove(QLatin1Char(',')).remove(QLatin1Char(' '));
-        bool ok = false;
-        const double d = t.toDouble(&ok);
-        if (!ok || !std::isfinite(d))
+        const auto d = Format::parseAmount(text);
+        if (!d)
             throw DbError(QStringLiteral("“%1”：“%2”不是有效的数字。").arg(fieldLabel(field), text));
-        checkStored(field, d);
-        return d;
+        checkStored(field, *d);
+        return *d;
     }
     case FieldType::AutoInc:
     case FieldType::Integer: {

@@ -26,9 +26,13 @@ QString isoDate(const QDate& date) {
     return date.isValid() ? date.toString(QStringLiteral("yyyy-MM-dd")) : QString();
 }
 
+double shownValue(double value, int decimals) {
+    return std::fabs(value) < 0.5 * std::pow(10.0, -decimals) ? 0.0 : value;
+}
+
 QString money(double value) {
     static const QLocale grouped(QLocale::English, QLocale::UnitedStates);
-    return QStringLiteral("￥") + grouped.toString(value, 'f', 2) + QLatin1Char(' ');
+    return QStringLiteral("￥") + grouped.toString(shownValue(value, 2), 'f', 2) + QLatin1Char(' ');
 }
 
 QString general(double value) {
@@ -42,6 +46,23 @@ double bankersRound(double value, int decimals) {
     // power of ten, since multiplying by the inexact unit gives 1234.5678000000001 for 1234.5678.
     const double unit = std::pow(10.0, -decimals);
     return std::nearbyint(value / unit) / std::pow(10.0, decimals);
+}
+
+std::optional<double> parseAmount(const QString& text) {
+    static const QRegularExpression grouped(QStringLiteral(R"(^[+-]?\d{1,3}(,\d{3})+(\.\d*)?$)"));
+    QString t = text.trimmed();
+    if (t.startsWith(QStringLiteral("￥")))
+        t = t.mid(1).trimmed();
+    if (t.contains(QLatin1Char(','))) {
+        if (!grouped.match(t).hasMatch())
+            return std::nullopt;
+        t.remove(QLatin1Char(','));
+    }
+    bool ok = false;
+    const double v = t.toDouble(&ok);
+    if (!ok || !std::isfinite(v))
+        return std::nullopt;
+    return v + 0.0; // -0 + 0 is +0: no "￥-0.00" from a typed "-0"
 }
 
 bool isNumber(const QVariant& value) {

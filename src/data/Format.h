@@ -3,6 +3,7 @@
 #include <QDate>
 #include <QString>
 #include <QVariant>
+#include <optional>
 
 // Date text and money text: the one place that decides how they look.
 namespace Format {
@@ -17,8 +18,16 @@ QDate parseDate(const QString& text);
 // ISO "YYYY-MM-DD": how dates are stored.
 QString isoDate(const QDate& date);
 
+// Zero for a value that shows as zero at the given decimals. Sums of cents come out a hair off, and
+// 0.3 - (0.1 + 0.2) is -5.6e-17: shown as it is, a balanced day reads "-0.00" and counts as negative.
+double shownValue(double value, int decimals);
+
 // "￥1,234.50 ": the display of amounts.
 QString money(double value);
+// Reads an amount as typed or as shown: surrounding blanks, a leading "￥" and thousands separators in their
+// places ("￥1,234.50 ") are allowed. A comma elsewhere ("12,5", "1,2") is refused rather than read as 125 or 12.
+// Empty text, text that is no number and values too large for a double give no value; -0 reads as 0.
+std::optional<double> parseAmount(const QString& text);
 // True for a value held as a number (not a text that looks like one).
 bool isNumber(const QVariant& value);
 

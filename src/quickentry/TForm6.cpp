@@ -124,17 +124,11 @@ QGroupBox* groupBox(QWidget* parent, const char* objectName, const QString& capt
 
 // The amount as typed: empty, a number, or text that is none (nullopt with ok false).
 std::optional<double> amountOf(const QString& typed, bool& ok) {
-    QString t = typed;
-    t.remove(QStringLiteral("￥")).remove(QLatin1Char(',')).remove(QLatin1Char(' '));
-    t = t.trimmed();
     ok = true;
-    if (t.isEmpty())
+    if (typed.trimmed().isEmpty())
         return std::nullopt;
-    const double v = t.toDouble(&ok);
-    if (!ok || !std::isfinite(v)) {
-        ok = false;
-        return std::nullopt;
-    }
+    const auto v = Format::parseAmount(typed);
+    ok = v.has_value();
     return v;
 }
 
@@ -383,9 +377,15 @@ void TForm6::connectPage(Page& page) {
     // A finished amount shows as money; text that is no number stays for the save to point out.
     const auto showAsMoney = [p] {
         bool ok = false;
-        if (const auto v = amountOf(p->amount->text(), ok))
-            p->amount->setText(Format::money(*v));
+        if (p->amount->text() == p->amountShown)
+            return; // already shown as money: reading it back would drop what lies past the cents
+        if (const auto v = amountOf(p->amount->text(), ok)) {
+            p->amountShown = Format::money(*v);
+            p->amountTyped = *v;
+            p->amount->setText(p->amountShown);
+        }
     };
+    connectGuarded(page.amount, &QLineEdit::textEdited, this, [p] { p->amountShown.clear(); });
     connectGuarded(page.amount, &QLineEdit::editingFinished, this, showAsMoney);
     connectGuarded(page.amount, &CalcEdit::calculated, this, showAsMoney);
 
@@ -620,7 +620,8 @@ bool TForm6::checkValues(Page& page, double& amount) {
         return refuse(
             QStringLiteral("[%1]“%2”不是有效的数字，请重新填写！").arg(amountWhat, page.amount->text().trimmed()),
             page.amount);
-    if (std::fabs(*value) >= 1e12)
+    const double typed = page.amount->text() == page.amountShown ? page.amountTyped : *value;
+    if (std::fabs(typed) >= 1e12)
         return refuse(QStringLiteral("[%1]太大（达到一万亿），请检查是否输错！").arg(amountWhat), page.amount);
     const QString note = Dictionaries::clean(page.note.field->currentText());
     const int width = Dictionaries::width(page.note.dict);
@@ -630,7 +631,7 @@ bool TForm6::checkValues(Page& page, double& amount) {
             page.note.field);
     if (!page.picker->date().isValid())
         return refuse(QStringLiteral("[%1日期]不是有效的日期！").arg(w), page.picker);
-    amount = *value;
+    amount = typed;
     return true;
 }
 

@@ -61,6 +61,9 @@ public:
         QDateEdit* picker = nullptr;
         Family person, method, category, item, note;
         CalcEdit* amount = nullptr;
+        // The amount as typed, behind its money display: "1.005" shows as "￥1.00 " but is saved as typed.
+        QString amountShown;
+        double amountTyped = 0;
         QPushButton* save = nullptr;
         QCheckBox* ask = nullptr;
         QCheckBox* report = nullptr;

@@ -1,5 +1,6 @@
 #include "CrossTabGrid.h"
 
+#include "Format.h"
 #include "ReportFormat.h"
 
 #include <map>
@@ -225,7 +226,7 @@ bool CrossTabGrid::build(const CrossTabDef& def, const ReportTable& table, RowRa
                 TextStyle s = plain;
                 s.fill = totalRow ? cd.totalFill : cd.fill;
                 s.align = Qt::AlignRight | Qt::AlignVCenter;
-                if (cd.redNegative && any && v < 0)
+                if (cd.redNegative && any && Format::shownValue(v, 2) < 0) // a hair below zero shows as 0.00
                     s.color = Qt::red;
                 add(gridRow, g.headerCols + int(f), 1, 1, any ? ReportFormat::format(v, cd.format) : QString(), s);
             }

@@ -33,7 +33,9 @@ const QLocale& grouped() {
     return locale;
 }
 
-QString formatNumber(double v, const NumberFormat& nf) {
+QString formatNumber(double value, const NumberFormat& nf) {
+    // Fixed decimals: no "-0.00" from a sum a hair below zero.
+    const double v = QStringLiteral("mfnp").contains(nf.kind) ? Format::shownValue(value, nf.decimals) : value;
     switch (nf.kind.unicode()) {
     case 'm':
         return QStringLiteral("￥") + grouped().toString(v, 'f', nf.decimals);

@@ -1,6 +1,7 @@
 #include "ReportLayout.h"
 
 #include "CrossTabGrid.h"
+#include "Format.h"
 #include "ReportFormat.h"
 #include "ReportSource.h"
 
@@ -221,7 +222,7 @@ void ReportLayout::emitObject(const ReportObject& o, const Scope& scope, double 
         c.objectFormat = o.format;
         double first = 0;
         item.text = m_exprs.at(&o).evaluate(c, &first);
-        if (o.redNegative && first < 0)
+        if (o.redNegative && Format::shownValue(first, 2) < 0) // a hair below zero shows as 0.00
             item.style.color = Qt::red;
         break;
     }

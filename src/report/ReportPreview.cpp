@@ -193,8 +193,13 @@ void ReportPreview::saveAsPdf() {
         FileDialog::getSaveFileName(this, QStringLiteral("保存为 PDF"), suggested, QStringLiteral("PDF 文件 (*.pdf)"));
     if (path.isEmpty())
         return;
-    if (QFileInfo(path).suffix().isEmpty())
+    // The file dialog asked about the name as typed; a file under the name with ".pdf" added is asked about here.
+    if (QFileInfo(path).suffix().isEmpty()) {
         path += QStringLiteral(".pdf");
+        if (QFileInfo::exists(path) &&
+            !MsgBox::question(this, QStringLiteral("文件“%1”已存在，要覆盖吗？").arg(QDir::toNativeSeparators(path))))
+            return;
+    }
     QString error;
     if (!ReportRenderer::writePdf(m_pages, path, m_title, &error))
         MsgBox::critical(this, error);

@@ -67,11 +67,8 @@ void CalcEdit::buildPopup() {
 void CalcEdit::showCalculator() {
     if (!m_popup)
         buildPopup();
-    QString t = text().trimmed();
-    t.remove(QStringLiteral("￥")).remove(QLatin1Char(',')).remove(QLatin1Char(' '));
-    bool ok = false;
-    const double v = t.toDouble(&ok);
-    m_entry = ok && std::isfinite(v) ? numberText(v) : QStringLiteral("0");
+    const auto v = Format::parseAmount(text());
+    m_entry = v ? numberText(*v) : QStringLiteral("0");
     m_acc = 0.0;
     m_op = QChar();
     m_fresh = true;

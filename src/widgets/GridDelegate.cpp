@@ -28,25 +28,60 @@ QIcon ellipsisIcon() {
 }
 
 // Limits a text editor to a number of characters as the engine counts them (QLineEdit's own limit counts
-// UTF-16 units, which cuts emoji short and can split one in half). A longer text is cut at a whole character.
+// UTF-16 units, which cuts emoji short and can split one in half). What comes in is cut to the room left, at a
+// whole character; the text already there stays whole, wherever the cursor stands.
 class CharacterLimit : public QValidator {
 public:
     CharacterLimit(int limit, QObject* parent) : QValidator(parent), m_limit(limit) {}
 
+    // The line edit asks after it has taken the change, so the text before it is kept here.
     State validate(QString& input, int& pos) const override {
-        if (Format::characters(input) <= m_limit)
-            return Acceptable;
-        qsizetype units = 0;
-        for (int chars = 0; units < input.size() && chars < m_limit; ++chars)
-            units +=
-                input[units].isHighSurrogate() && units + 1 < input.size() && input[units + 1].isLowSurrogate() ? 2 : 1;
-        input.truncate(units);
-        pos = int(std::min<qsizetype>(pos, units));
+        if (Format::characters(input) > m_limit)
+            limit(input, pos);
+        m_last = input;
         return Acceptable;
     }
 
 private:
+    void limit(QString& input, int& pos) const {
+        // The new part is what stands between the unchanged start and the unchanged end of the text.
+        const QString& before = m_last;
+        qsizetype head = 0;
+        while (head < before.size() && head < input.size() && before[head] == input[head])
+            ++head;
+        qsizetype tail = 0;
+        while (tail < before.size() - head && tail < input.size() - head &&
+               before[before.size() - 1 - tail] == input[input.size() - 1 - tail])
+            ++tail;
+        if (head > 0 && input[head - 1].isHighSurrogate())
+            --head;
+        if (tail > 0 && input[input.size() - tail].isLowSurrogate())
+            --tail;
+        const QString start = input.left(head);
+        const QString end = input.right(tail);
+        const QString added = input.mid(head, input.size() - head - tail);
+        const qsizetype room = m_limit - Format::characters(start) - Format::characters(end);
+        if (room < 0) { // the text was too long before: keep its first characters
+            input = cutTo(input, m_limit);
+            pos = int(std::min<qsizetype>(pos, input.size()));
+            return;
+        }
+        const QString kept = cutTo(added, room);
+        input = start + kept + end;
+        pos = int(start.size() + kept.size());
+    }
+
+    // The first characters of a text, never half of an emoji.
+    static QString cutTo(const QString& text, qsizetype characters) {
+        qsizetype units = 0;
+        for (qsizetype chars = 0; units < text.size() && chars < characters; ++chars)
+            units +=
+                text[units].isHighSurrogate() && units + 1 < text.size() && text[units + 1].isLowSurrogate() ? 2 : 1;
+        return text.left(units);
+    }
+
     int m_limit;
+    mutable QString m_last;
 };
 
 } // namespace

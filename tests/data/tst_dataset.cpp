@@ -8,6 +8,7 @@
 #include <QtTest>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <thread>
 
 class TestDataset : public QObject {
@@ -36,6 +37,8 @@ private slots:
     void bookmarksAcrossReopenAndDelete();
     void setSqlWhileOpenRefused();
     void amountsFromCode();
+    void amountTexts_data();
+    void amountTexts();
     void textOfExactlyItsWidth();
 
 private:
@@ -241,6 +244,11 @@ void TestDataset::sumFollowsChanges() {
     ds->remove();
     QCOMPARE(ds->sum("moneye"), 10.0);
     QCOMPARE(Format::money(1234.5), QString("￥1,234.50 "));
+    // Sums of cents a hair below zero show as zero, not "-0.00"; a real cent below zero keeps its sign.
+    QCOMPARE(Format::money(0.3 - (0.1 + 0.2)), QString("￥0.00 "));
+    QCOMPARE(Format::money(-0.0), QString("￥0.00 "));
+    QCOMPARE(Format::money(-0.01), QString("￥-0.01 "));
+    QCOMPARE(Format::money(-0.005), QString("￥-0.01 "));
 }
 
 void TestDataset::calculatedFields() {
@@ -638,6 +646,48 @@ void TestDataset::amountsFromCode() {
     ds->setValue("datee", QString("2024-3-7"));
     QCOMPARE(ds->value("datee").toDate(), QDate(2024, 3, 7));
     QVERIFY_THROWS_EXCEPTION(DbError, ds->setValue("datee", QString("soon")));
+}
+
+// A comma is a thousands separator only where one stands: "12,5" meant 12.5 and must not be stored as 125.
+void TestDataset::amountTexts_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("accepted");
+    QTest::addColumn<double>("value");
+    QTest::newRow("blanks around") << " 3 " << true << 3.0;
+    QTest::newRow("as shown") << "￥1,234.50 " << true << 1234.5;
+    QTest::newRow("millions") << "-1,234,567.5" << true << -1234567.5;
+    QTest::newRow("minus zero") << "-0" << true << 0.0;
+    QTest::newRow("exponent") << "1e3" << true << 1000.0;
+    QTest::newRow("decimal comma") << "12,5" << false << 0.0;
+    QTest::newRow("short group") << "1,23" << false << 0.0;
+    QTest::newRow("long group") << "1,2345" << false << 0.0;
+    QTest::newRow("blank inside") << "12 5" << false << 0.0;
+    QTest::newRow("overflow") << "1e400" << false << 0.0;
+    QTest::newRow("word") << "12元" << false << 0.0;
+}
+
+void TestDataset::amountTexts() {
+    QFETCH(QString, typed);
+    QFETCH(bool, accepted);
+    QFETCH(double, value);
+    const auto parsed = Format::parseAmount(typed);
+    QCOMPARE(parsed.has_value(), accepted);
+    if (accepted) {
+        QCOMPARE(*parsed, value);
+        QVERIFY(!std::signbit(*parsed) || value < 0);
+    }
+    TestDb db;
+    Dataset* ds = db.dm->ADOQ;
+    openMonth(ds, 2024, 3);
+    ds->append();
+    ds->setText("datee", "2024-3-1");
+    if (!accepted) {
+        QVERIFY_THROWS_EXCEPTION(DbError, ds->setText("moneye", typed));
+        return;
+    }
+    ds->setText("moneye", typed);
+    QVERIFY(ds->post());
+    QCOMPARE(db.con().scalar("select moneye from expenses").toDouble(), value);
 }
 
 void TestDataset::textOfExactlyItsWidth() {

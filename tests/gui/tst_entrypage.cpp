@@ -678,6 +678,18 @@ void TestEntryPage::textLimitCountsCharacters() {
     const QString cut = pasteInto(text + text);
     QCOMPARE(Format::characters(cut), qsizetype(50));
     QVERIFY(cut.startsWith(text) && !cut.back().isHighSurrogate());
+
+    // Typing at the start of a full field leaves the text there whole: the keystroke is what does not fit.
+    auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    editor->setCursorPosition(0);
+    QTest::keyClicks(editor, "X");
+    QCOMPARE(editor->text(), cut);
+    // A paste in the middle is cut to the room left; the text around it stays.
+    editor->setText(QString(48, 'b'));
+    editor->setCursorPosition(10);
+    editor->insert("XYZ");
+    QCOMPARE(editor->text(), QString(10, 'b') + "XY" + QString(38, 'b'));
+    QCOMPARE(editor->cursorPosition(), 12);
 }
 
 // A bar refresh that fails after a save shows its own error; the save stays a success.

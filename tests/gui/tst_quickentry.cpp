@@ -6,6 +6,7 @@
 #include "DictCombo.h"
 #include "DictList.h"
 #include "Dictionaries.h"
+#include "Format.h"
 #include "GuiTestDb.h"
 #include "Periods.h"
 #include "TForm6.h"
@@ -158,6 +159,7 @@ private slots:
     void saveChecksInOrder_data();
     void saveChecksInOrder();
     void savedRecordReachesGridAndBars();
+    void amountSavedAsTyped();
     void optionBoxes();
     void counterRestartsOnEachOpening();
     void refusedSaveLeavesNothingPending();
@@ -335,6 +337,28 @@ void TestQuickEntry::savedRecordReachesGridAndBars() {
     // The fields keep their values without "保存后清空数据"; the calendar followed the picker.
     QCOMPARE(f.field("ComboBox1")->currentText(), QString("张三"));
     f.close();
+}
+
+// The field shows the amount as money; the record gets the amount typed, not the rounded display.
+void TestQuickEntry::amountSavedAsTyped() {
+    QuickFixture f;
+    f.open();
+    f.q<QDateEdit>("DateTimePicker1")->setDate(QDate(2024, 4, 10));
+    f.fillRecord(true, "1.005");
+    CalcEdit* amount = f.q<CalcEdit>("cxCalcEdit1");
+    emit amount->editingFinished();
+    QCOMPARE(amount->text(), Format::money(1.005));
+    emit amount->editingFinished(); // leaving the field again reads nothing back from the display
+    MsgBox::queueAnswer(MsgBox::Answer::Ok);
+    f.press("BitBtn1");
+    QCOMPARE(MsgBox::shown().last().text, QString("支出数据录入成功！"));
+    QCOMPARE(DM->ADOCon.scalar("select moneye from expenses").toDouble(), 1.005);
+
+    // An amount typed again after that is what counts.
+    f.fillRecord(true, "2.5");
+    MsgBox::queueAnswer(MsgBox::Answer::Ok);
+    f.press("BitBtn1");
+    QCOMPARE(DM->ADOCon.scalar("select moneye from expenses order by id desc").toDouble(), 2.5);
 }
 
 void TestQuickEntry::optionBoxes() {

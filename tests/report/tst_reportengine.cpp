@@ -72,6 +72,7 @@ private slots:
     void loadFailuresLeaveEmptyReportNamingFile();
     void unknownFieldFailsPrepareNamingObject();
     void crossTabDatesInDateOrderWithTotalsAndRedNegatives();
+    void balancedDayIsNeitherNegativeNorRed();
     void crossTabSubtotalsNestedColumns();
     void crossTabWiderAndTallerThanPageContinues();
     void readsDatasetOfDataLayer();
@@ -87,6 +88,13 @@ void TestReportEngine::formats_data() {
                                        << "￥-3.00";
     QTest::newRow("currency rounds") << QVariant(0.125) << "%2.2m"
                                      << "￥0.13";
+    // Income 0.3 against expenses 0.1 and 0.2: the balance is a hair below zero and must not read "-0.00".
+    QTest::newRow("balanced day") << QVariant(0.3 - (0.1 + 0.2)) << "%2.2m"
+                                  << "￥0.00";
+    QTest::newRow("balanced fixed") << QVariant(-0.04) << "%2.1f"
+                                    << "0.0";
+    QTest::newRow("a cent below zero") << QVariant(-0.01) << "%2.2m"
+                                       << "￥-0.01";
     QTest::newRow("fixed") << QVariant(7.0) << "%2.1f"
                            << "7.0";
     QTest::newRow("grouped") << QVariant(1234567.0) << "%2.0n"
@@ -331,6 +339,23 @@ void TestReportEngine::unknownFieldFailsPrepareNamingObject() {
                                "bad.fr3"));
     QVERIFY(!report.prepare());
     QVERIFY2(report.errorText().contains("other"), qPrintable(report.errorText()));
+}
+
+// Income 0.30 against expenses of 0.10 and 0.20 leaves a balance a hair below zero in doubles.
+void TestReportEngine::balancedDayIsNeitherNegativeNorRed() {
+    Report report;
+    QVERIFY(report.loadFromXml(summaryXml(R"(width="620" height="200" left="2" right="2" top="1" bottom="1")"),
+                               "inout.fr3"));
+    MemorySource data({"ed", "et", "em", "sm", "tt"}, {{"2024-5-2", "张三", 0.1 + 0.2, 0.3, 0.3 - (0.1 + 0.2)}});
+    report.setSource(&data);
+    QVERIFY2(report.prepare(), qPrintable(report.errorText()));
+    const PreparedPage& page = report.pages().first();
+    const PreparedItem* name = requireText(page, "张三");
+    const double x = requireText(page, "2024-5-2")->rect.center().x();
+    const PreparedItem* balance = itemAt(page, QPointF(x, name->rect.top() + 2.5 * 5));
+    QVERIFY(balance);
+    QCOMPARE(balance->text, QString("￥0.00"));
+    QCOMPARE(balance->style.color, QColor(Qt::black));
 }
 
 void TestReportEngine::crossTabDatesInDateOrderWithTotalsAndRedNegatives() {

@@ -48,6 +48,7 @@ private slots:
     void zoomChoices();
     void saveAsPdfThroughFileDialog();
     void saveAsPdfCancelledWritesNothing();
+    void saveAsPdfAsksBeforeReplacingWithAddedSuffix();
     void saveAsPdfToUnwritablePlaceTellsUser();
     void embeddedHasNoToolbarNorBorder();
     void tooWideTextShrinksToItsBox();
@@ -199,6 +200,33 @@ void TestReportPreview::saveAsPdfCancelledWritesNothing() {
     QTest::mouseClick(preview.findChild<QToolButton*>("PreviewPdf"), Qt::LeftButton);
     QVERIFY(MsgBox::shown().isEmpty());
     QCOMPARE(int(QDir(dir.path()).entryList(QDir::Files).size()), before);
+}
+
+// "saved" typed, "saved.pdf" already there: the dialog only saw "saved", so the window asks before replacing.
+void TestReportPreview::saveAsPdfAsksBeforeReplacingWithAddedSuffix() {
+    prepare(-1);
+    ReportPreview preview(ReportPreview::Style::Window);
+    preview.showReport(report, "x");
+    const QString existing = dir.filePath("kept.pdf");
+    {
+        QFile f(existing);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("mine");
+    }
+    FileDialog::queueFileName(dir.filePath("kept"));
+    MsgBox::queueAnswer(MsgBox::Answer::No);
+    QTest::mouseClick(preview.findChild<QToolButton*>("PreviewPdf"), Qt::LeftButton);
+    QCOMPARE(MsgBox::shown().size(), 1);
+    QCOMPARE(MsgBox::shown().first().icon, MsgBox::Icon::Question);
+    QFile f(existing);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), QByteArray("mine"));
+    f.close();
+
+    FileDialog::queueFileName(dir.filePath("kept"));
+    MsgBox::queueAnswer(MsgBox::Answer::Yes);
+    QTest::mouseClick(preview.findChild<QToolButton*>("PreviewPdf"), Qt::LeftButton);
+    QVERIFY(pdfText(existing).contains("(2024年5月)"));
 }
 
 void TestReportPreview::saveAsPdfToUnwritablePlaceTellsUser() {
