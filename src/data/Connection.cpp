@@ -72,6 +72,14 @@ QString readableDbError(sqlite3* db, int code) {
         return Connection::readOnlyMessage();
     if (primary == SQLITE_FULL)
         return QStringLiteral("磁盘已满，无法保存。");
+    // The engine's own words stay in brackets: they tell a helper what the device reported.
+    if (primary == SQLITE_IOERR)
+        return QStringLiteral("读写数据库文件时出错，可能是磁盘或存储设备有问题。（%1）").arg(raw);
+    if (primary == SQLITE_NOMEM)
+        return QStringLiteral("内存不足，操作未完成。");
+    static const QRegularExpression notNull(QStringLiteral("NOT NULL constraint failed: \\w+\\.(\\w+)"));
+    if (const auto n = notNull.match(raw); n.hasMatch())
+        return QStringLiteral("“%1”不能为空，未保存。").arg(Schema::columnLabel(n.captured(1)));
     static const QRegularExpression check(
         QStringLiteral("CHECK constraint failed: (len|date|num)_([a-z]+)(?:_(\\d+))?"));
     const auto m = check.match(raw);

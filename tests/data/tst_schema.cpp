@@ -164,6 +164,8 @@ void TestSchema::refusedValues_data() {
                                  << "“金额”不是有效的数字，未保存。";
     QTest::newRow("infinite amount") << "insert into expenses (moneye) values (1e999)"
                                      << "“金额”不是有效的数字，未保存。";
+    QTest::newRow("yes/no left empty") << "insert into users (username, truename, psw, qx) values ('a', 'b', 'x', null)"
+                                       << "“权限”不能为空，未保存。";
 }
 
 void TestSchema::refusedValues() {
