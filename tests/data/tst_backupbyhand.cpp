@@ -40,6 +40,8 @@ private slots:
     void backupIsWholeAndEncrypted();
     void stoppedBackupLeavesNothing();
     void backupOverItselfRefused();
+    void backupTargets_data();
+    void backupTargets();
     void restoreReplacesKeepsAndLeavesChoiceAlone();
     void stoppedRestoreChangesNothing();
     void restoreRefuses_data();
@@ -90,6 +92,38 @@ void TestBackupByHand::backupOverItselfRefused() {
     QVERIFY_THROWS_EXCEPTION(DbError, db.con().backupTo(db.path()));
     QVERIFY_THROWS_EXCEPTION(DbError, db.con().restoreFrom(db.path()));
     QCOMPARE(count(db.con()), 0);
+}
+
+void TestBackupByHand::backupTargets_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("written");
+    QTest::newRow("spaces and Chinese") << "我的 备份 2024.dat" << true;
+    QTest::newRow("quote and emoji") << "O'Brien 😀.dat" << true;
+    QTest::newRow("missing folder") << "没有这个文件夹/copy.dat" << false;
+}
+
+void TestBackupByHand::backupTargets() {
+    QFETCH(QString, name);
+    QFETCH(bool, written);
+    TestDb db;
+    addMany(db.con(), 3, "张三");
+    const QString target = db.dir.filePath(name);
+    if (written) {
+        db.con().backupTo(target);
+        Connection copy;
+        copy.open(target, TDM::DatabasePassword);
+        QCOMPARE(count(copy), 3);
+        return;
+    }
+    try {
+        db.con().backupTo(target);
+        QFAIL("a backup nobody could write was reported as made");
+    } catch (const DbError& e) {
+        // The user reads why, in Chinese, not the engine's English.
+        QVERIFY2(e.message().contains("没有写入权限"), qPrintable(e.message()));
+        QVERIFY2(!e.message().contains("unable"), qPrintable(e.message()));
+    }
+    QVERIFY(!QFile::exists(target));
 }
 
 void TestBackupByHand::restoreReplacesKeepsAndLeavesChoiceAlone() {
