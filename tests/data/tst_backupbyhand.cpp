@@ -43,6 +43,7 @@ private slots:
     void backupTargets_data();
     void backupTargets();
     void restoreReplacesKeepsAndLeavesChoiceAlone();
+    void restoreTwiceKeepsBoth();
     void stoppedRestoreChangesNothing();
     void restoreRefuses_data();
     void restoreRefuses();
@@ -153,6 +154,27 @@ void TestBackupByHand::restoreReplacesKeepsAndLeavesChoiceAlone() {
     // Writing goes on.
     addMany(db.con(), 1, "恢复后");
     QCOMPARE(count(other), 4);
+}
+
+void TestBackupByHand::restoreTwiceKeepsBoth() {
+    TestDb db;
+    addMany(db.con(), 2, "备份");
+    const QString chosen = db.dir.filePath("chosen.dat");
+    db.con().backupTo(chosen);
+    addMany(db.con(), 5, "原来");
+    // Both restores within one second: the data the first replaced must not be overwritten by the second's copy.
+    const QDateTime at(QDate(2024, 3, 5), QTime(10, 0, 0));
+    db.con().clock = [at] { return at; };
+    const QString first = db.con().restoreFrom(chosen);
+    const QString second = db.con().restoreFrom(chosen);
+    QVERIFY(first != second);
+    Connection old;
+    old.open(first, TDM::DatabasePassword);
+    QCOMPARE(count(old), 7);
+    QCOMPARE(count(old, " where teller = '原来'"), 5);
+    Connection between;
+    between.open(second, TDM::DatabasePassword);
+    QCOMPARE(count(between), 2);
 }
 
 void TestBackupByHand::stoppedRestoreChangesNothing() {
