@@ -408,6 +408,9 @@ bool TForm1::runWithProgress(const QString& title,
 void TForm1::BackupClick() {
     if (!systemUnlocked())
         return;
+    // What is typed on any page is saved first: the backup holds what the user sees.
+    if (!leaveEntryEdits() || !leaveUsersEdit())
+        return;
     const QString suggested =
         QDir(QDir::homePath())
             .filePath(QStringLiteral("kv-%1.dat").arg(QDateTime::currentDateTime().toString("yyyyMMdd-HHmmss")));

@@ -99,6 +99,7 @@ private slots:
     void aboutAndHelpWindows();
     void helpPageAndPictures();
     void backupAndRestore();
+    void backupTakesTypedEdit();
     void restoreRefusesForeignFile_data();
     void restoreRefusesForeignFile();
 };
@@ -563,6 +564,22 @@ void TestSystemPage::backupAndRestore() {
     // Saving goes on as before.
     DM->ADOCon.exec("insert into expenses (datee, teller, moneye) values (:d, '王五', 1)", {{"d", QDate(2024, 3, 7)}});
     QCOMPARE(expenses(), 2);
+}
+
+void TestSystemPage::backupTakesTypedEdit() {
+    SystemFixture db;
+    // A name typed over 张三, the editor still open: what the user sees is what the backup holds.
+    SystemFixture::typeInto(SystemFixture::gridRowOf("张三"), "truename", "张老三");
+    const QString copy = db.dir.filePath("typed.dat");
+    FileDialog::queueFileName(copy);
+    MsgBox::queueAnswer(MsgBox::Answer::Yes);
+    MsgBox::queueAnswer(MsgBox::Answer::Ok);
+    QTest::mouseClick(Form1->BitBtnBackup, Qt::LeftButton);
+    QVERIFY2(MsgBox::shown().last().text.startsWith("数据已备份到"), qPrintable(SystemFixture::texts().join('|')));
+    QCOMPARE(SystemFixture::stored("select truename from users where id = 2"), QString("张老三"));
+    Connection saved;
+    saved.open(copy, TDM::DatabasePassword);
+    QCOMPARE(saved.scalar("select truename from users where id = 2").toString(), QString("张老三"));
 }
 
 void TestSystemPage::restoreRefusesForeignFile_data() {
