@@ -89,6 +89,7 @@ private slots:
     void loginSetting();
     void showingTheSettingWritesNothing();
     void failedSwitchShowsStoredSetting();
+    void noDataNoLoginSwitch();
     void deleteThreeUsers();
     void gridPasswordIsHashedNeverMaskWritten();
     void duplicateNameRefused_data();
@@ -331,6 +332,23 @@ void TestSystemPage::failedSwitchShowsStoredSetting() {
     QCOMPARE(MsgBox::shown()[0].icon, MsgBox::Icon::Critical);
     QVERIFY(!Form1->CheckBox3->isChecked());
     QCOMPARE(SystemFixture::flag(), QString("0"));
+}
+
+void TestSystemPage::noDataNoLoginSwitch() {
+    MsgBox::queueAnswer(MsgBox::Answer::Ok); // the start-up failure message
+    GuiTestDb db(false);
+    QVERIFY(!DM->ADOCon.isOpen());
+    MsgBox::clearShown();
+    Form1->enterAfterLogin("用户[]");
+    QVERIFY(QTest::qWaitForWindowExposed(Form1));
+    Form1->dxNavBar1Item10->click();
+    QCOMPARE(Form1->cxPageControl1->currentWidget(), Form1->cxTabSheet42);
+    // Nothing can be stored, so the box cannot be switched: no tick shown that is not kept, no errors.
+    QVERIFY(!Form1->CheckBox3->isEnabled());
+    Form1->CheckBox3->setChecked(true);
+    Form1->CheckBox3Click();
+    QVERIFY(!Form1->CheckBox3->isChecked());
+    QVERIFY2(MsgBox::shown().isEmpty(), qPrintable(SystemFixture::texts().join('|')));
 }
 
 void TestSystemPage::deleteThreeUsers() {
