@@ -228,6 +228,8 @@ void TForm1::applySystemLock() {
     for (QWidget* w : std::initializer_list<QWidget*>{DBGridEh7, BitBtn17, BitBtn18, BitBtn19, SpeedButton7,
                                                       BitBtnBackup, BitBtnRestore})
         w->setEnabled(unlocked);
+    // Open to everyone, but only while there is a file to keep the setting in.
+    CheckBox3->setEnabled(DM && DM->ADOCon.isOpen());
     LabelLocked->setVisible(!unlocked);
 }
 
@@ -352,6 +354,10 @@ void TForm1::SpeedButton7Click() {
 
 void TForm1::CheckBox3Click() {
     const bool wanted = CheckBox3->isChecked();
+    if (!DM || !DM->ADOCon.isOpen()) {
+        CheckBox3->setChecked(!wanted); // nothing could keep the switch
+        return;
+    }
     // With the prompt off nobody logs in, so turning it on is open to all; turning it off is the administrator's.
     if (!wanted && !(DM && DM->administratorAtWork())) {
         CheckBox3->setChecked(true);
@@ -407,6 +413,9 @@ bool TForm1::runWithProgress(const QString& title,
 
 void TForm1::BackupClick() {
     if (!systemUnlocked())
+        return;
+    // What is typed on any page is saved first: the backup holds what the user sees.
+    if (!leaveEntryEdits() || !leaveUsersEdit())
         return;
     const QString suggested =
         QDir(QDir::homePath())

@@ -1,5 +1,6 @@
 #include "Backup.h"
 
+#include "Connection.h"
 #include "DbError.h"
 
 #include <QDir>
@@ -18,7 +19,7 @@ const QRegularExpression& namePattern() {
 }
 
 QString engineError(sqlite3* db, int rc) {
-    return db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
+    return readableDbError(db, rc);
 }
 
 constexpr int PagesPerStep = 2048;
@@ -31,7 +32,8 @@ void copyInto(sqlite3* source, const QByteArray& key, const QString& target, con
     if (rc == SQLITE_OK)
         rc = sqlite3_key(dest, key.constData(), int(key.size()));
     if (rc != SQLITE_OK) {
-        error = engineError(dest, rc);
+        // The file is made here, so "cannot open" means the folder is missing or not writable.
+        error = (rc & 0xff) == SQLITE_CANTOPEN ? QStringLiteral("文件夹不存在或没有写入权限。") : engineError(dest, rc);
         sqlite3_close(dest);
         throw DbError(error);
     }

@@ -347,7 +347,12 @@ QString Connection::restoreFrom(const QString& file, const std::function<bool(in
         } catch (const DbError& e) {
             throw DbError(QStringLiteral("所选文件不能用来恢复：%1").arg(e.message()));
         }
-        kept = Backup::write(m_db, m_key, folder, clock ? clock() : QDateTime::currentDateTime(), progress);
+        // A backup of the same second (a restore just before this one) is never written over: it holds the
+        // data that restore replaced.
+        QDateTime at = clock ? clock() : QDateTime::currentDateTime();
+        while (QFile::exists(QDir(folder).filePath(Backup::fileName(at))))
+            at = at.addSecs(1);
+        kept = Backup::write(m_db, m_key, folder, at, progress);
         Backup::copyDatabase(candidate.handle(), m_db, progress);
         candidate.close();
         removeCopy();

@@ -266,8 +266,14 @@ bool TDM::loginRequired() {
 }
 
 void TDM::setLoginRequired(bool required) {
-    ADOCon.exec(QStringLiteral("update flagg set flagg = ") + (required ? QStringLiteral("-1") : QStringLiteral("0")) +
-                QStringLiteral(" where flagname = 'dl'"));
+    const QString value = required ? QStringLiteral("-1") : QStringLiteral("0");
+    // A file whose setting row went missing gets it back: otherwise the switch would be shown but not kept.
+    Transaction tx(ADOCon);
+    if (ADOCon.scalar(QStringLiteral("select count(*) from flagg where flagname = 'dl'")).toInt() == 0)
+        ADOCon.exec(QStringLiteral("insert into flagg (flagname, flagg) values ('dl', ") + value + QStringLiteral(")"));
+    else
+        ADOCon.exec(QStringLiteral("update flagg set flagg = ") + value + QStringLiteral(" where flagname = 'dl'"));
+    tx.commit();
 }
 
 QStringList TDM::loginUserNames() {

@@ -40,7 +40,10 @@ private slots:
     void backupIsWholeAndEncrypted();
     void stoppedBackupLeavesNothing();
     void backupOverItselfRefused();
+    void backupTargets_data();
+    void backupTargets();
     void restoreReplacesKeepsAndLeavesChoiceAlone();
+    void restoreTwiceKeepsBoth();
     void stoppedRestoreChangesNothing();
     void restoreRefuses_data();
     void restoreRefuses();
@@ -92,6 +95,38 @@ void TestBackupByHand::backupOverItselfRefused() {
     QCOMPARE(count(db.con()), 0);
 }
 
+void TestBackupByHand::backupTargets_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("written");
+    QTest::newRow("spaces and Chinese") << "我的 备份 2024.dat" << true;
+    QTest::newRow("quote and emoji") << "O'Brien 😀.dat" << true;
+    QTest::newRow("missing folder") << "没有这个文件夹/copy.dat" << false;
+}
+
+void TestBackupByHand::backupTargets() {
+    QFETCH(QString, name);
+    QFETCH(bool, written);
+    TestDb db;
+    addMany(db.con(), 3, "张三");
+    const QString target = db.dir.filePath(name);
+    if (written) {
+        db.con().backupTo(target);
+        Connection copy;
+        copy.open(target, TDM::DatabasePassword);
+        QCOMPARE(count(copy), 3);
+        return;
+    }
+    try {
+        db.con().backupTo(target);
+        QFAIL("a backup nobody could write was reported as made");
+    } catch (const DbError& e) {
+        // The user reads why, in Chinese, not the engine's English.
+        QVERIFY2(e.message().contains("没有写入权限"), qPrintable(e.message()));
+        QVERIFY2(!e.message().contains("unable"), qPrintable(e.message()));
+    }
+    QVERIFY(!QFile::exists(target));
+}
+
 void TestBackupByHand::restoreReplacesKeepsAndLeavesChoiceAlone() {
     TestDb db;
     addMany(db.con(), 3, "备份时");
@@ -119,6 +154,27 @@ void TestBackupByHand::restoreReplacesKeepsAndLeavesChoiceAlone() {
     // Writing goes on.
     addMany(db.con(), 1, "恢复后");
     QCOMPARE(count(other), 4);
+}
+
+void TestBackupByHand::restoreTwiceKeepsBoth() {
+    TestDb db;
+    addMany(db.con(), 2, "备份");
+    const QString chosen = db.dir.filePath("chosen.dat");
+    db.con().backupTo(chosen);
+    addMany(db.con(), 5, "原来");
+    // Both restores within one second: the data the first replaced must not be overwritten by the second's copy.
+    const QDateTime at(QDate(2024, 3, 5), QTime(10, 0, 0));
+    db.con().clock = [at] { return at; };
+    const QString first = db.con().restoreFrom(chosen);
+    const QString second = db.con().restoreFrom(chosen);
+    QVERIFY(first != second);
+    Connection old;
+    old.open(first, TDM::DatabasePassword);
+    QCOMPARE(count(old), 7);
+    QCOMPARE(count(old, " where teller = '原来'"), 5);
+    Connection between;
+    between.open(second, TDM::DatabasePassword);
+    QCOMPARE(count(between), 2);
 }
 
 void TestBackupByHand::stoppedRestoreChangesNothing() {

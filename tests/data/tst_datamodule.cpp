@@ -147,6 +147,12 @@ void TestDataModule::loginSwitch() {
     QCOMPARE(db.con().scalar("select flagg from flagg where flagname = 'dl'").toInt(), -1);
     db.con().exec("delete * from flagg");
     QVERIFY(db.dm->loginRequired()); // a missing row asks
+    // Switching it off then is kept, as one row, and switching it on again too.
+    db.dm->setLoginRequired(false);
+    QVERIFY(!db.dm->loginRequired());
+    db.dm->setLoginRequired(true);
+    QVERIFY(db.dm->loginRequired());
+    QCOMPARE(db.con().scalar("select count(*) from flagg where flagname = 'dl'").toInt(), 1);
 }
 
 void TestDataModule::secondConnectionShares() {

@@ -89,6 +89,7 @@ private slots:
     void loginSetting();
     void showingTheSettingWritesNothing();
     void failedSwitchShowsStoredSetting();
+    void noDataNoLoginSwitch();
     void deleteThreeUsers();
     void gridPasswordIsHashedNeverMaskWritten();
     void duplicateNameRefused_data();
@@ -99,6 +100,7 @@ private slots:
     void aboutAndHelpWindows();
     void helpPageAndPictures();
     void backupAndRestore();
+    void backupTakesTypedEdit();
     void restoreRefusesForeignFile_data();
     void restoreRefusesForeignFile();
 };
@@ -332,6 +334,23 @@ void TestSystemPage::failedSwitchShowsStoredSetting() {
     QCOMPARE(SystemFixture::flag(), QString("0"));
 }
 
+void TestSystemPage::noDataNoLoginSwitch() {
+    MsgBox::queueAnswer(MsgBox::Answer::Ok); // the start-up failure message
+    GuiTestDb db(false);
+    QVERIFY(!DM->ADOCon.isOpen());
+    MsgBox::clearShown();
+    Form1->enterAfterLogin("用户[]");
+    QVERIFY(QTest::qWaitForWindowExposed(Form1));
+    Form1->dxNavBar1Item10->click();
+    QCOMPARE(Form1->cxPageControl1->currentWidget(), Form1->cxTabSheet42);
+    // Nothing can be stored, so the box cannot be switched: no tick shown that is not kept, no errors.
+    QVERIFY(!Form1->CheckBox3->isEnabled());
+    Form1->CheckBox3->setChecked(true);
+    Form1->CheckBox3Click();
+    QVERIFY(!Form1->CheckBox3->isChecked());
+    QVERIFY2(MsgBox::shown().isEmpty(), qPrintable(SystemFixture::texts().join('|')));
+}
+
 void TestSystemPage::deleteThreeUsers() {
     SystemFixture db;
     SystemFixture::addUser(5, "c", "c");
@@ -563,6 +582,22 @@ void TestSystemPage::backupAndRestore() {
     // Saving goes on as before.
     DM->ADOCon.exec("insert into expenses (datee, teller, moneye) values (:d, '王五', 1)", {{"d", QDate(2024, 3, 7)}});
     QCOMPARE(expenses(), 2);
+}
+
+void TestSystemPage::backupTakesTypedEdit() {
+    SystemFixture db;
+    // A name typed over 张三, the editor still open: what the user sees is what the backup holds.
+    SystemFixture::typeInto(SystemFixture::gridRowOf("张三"), "truename", "张老三");
+    const QString copy = db.dir.filePath("typed.dat");
+    FileDialog::queueFileName(copy);
+    MsgBox::queueAnswer(MsgBox::Answer::Yes);
+    MsgBox::queueAnswer(MsgBox::Answer::Ok);
+    QTest::mouseClick(Form1->BitBtnBackup, Qt::LeftButton);
+    QVERIFY2(MsgBox::shown().last().text.startsWith("数据已备份到"), qPrintable(SystemFixture::texts().join('|')));
+    QCOMPARE(SystemFixture::stored("select truename from users where id = 2"), QString("张老三"));
+    Connection saved;
+    saved.open(copy, TDM::DatabasePassword);
+    QCOMPARE(saved.scalar("select truename from users where id = 2").toString(), QString("张老三"));
 }
 
 void TestSystemPage::restoreRefusesForeignFile_data() {
