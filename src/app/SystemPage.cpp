@@ -399,7 +399,10 @@ bool TForm1::runWithProgress(const QString& title,
                 progress.setMaximum(total);
                 progress.setValue(done);
             }
-            QApplication::processEvents();
+            // Until the dialog shows (and blocks the window), clicks and keys wait: another backup, restore or
+            // page switch must not start in the middle of this copy.
+            QApplication::processEvents(progress.isVisible() ? QEventLoop::AllEvents
+                                                             : QEventLoop::ExcludeUserInputEvents);
             cancelled = progress.wasCanceled();
             return !cancelled;
         });
