@@ -36,22 +36,8 @@ struct EntryFixture : GuiTestDb {
     static DataGrid* grid(const char* name) { return find<DataGrid>(name); }
     static DayBar* bar(int n) { return find<DayBar>(QString("cxProgressBar%1").arg(n).toLatin1().constData()); }
     static void click(const char* button) { QTest::mouseClick(find<QToolButton>(button), Qt::LeftButton); }
-    static int count(const char* table) {
-        return DM->ADOCon.scalar(QString("select count(*) from %1").arg(table)).toInt();
-    }
     static double stored(const char* table) {
         return DM->ADOCon.scalar(QString("select total(moneye) from %1").arg(table)).toDouble();
-    }
-    // Types into a cell as a user does and leaves its editor open: no Enter, no Tab.
-    static void typeInto(DataGrid* g, int row, int column, const QString& text) {
-        QApplication::setActiveWindow(Form1);
-        g->setFocus();
-        g->setCurrentIndex(g->model()->index(row, column));
-        g->edit(g->currentIndex());
-        auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
-        QVERIFY(editor && g->isEditing());
-        editor->selectAll();
-        QTest::keyClicks(editor, text);
     }
     // A click on a tab, as the user changes a period or a sub-tab.
     static void clickTab(QTabWidget* tabs, int index) {

@@ -91,20 +91,6 @@ struct QueryFixture : GuiTestDb {
             out << g->footerText(c);
         return out;
     }
-    static int count(const char* table) {
-        return DM->ADOCon.scalar(QString("select count(*) from %1").arg(table)).toInt();
-    }
-    // Types into a cell as a user does and leaves its editor open: no Enter, no Tab.
-    static void typeInto(DataGrid* g, int row, int column, const QString& text) {
-        QApplication::setActiveWindow(Form1);
-        g->setFocus();
-        g->setCurrentIndex(g->model()->index(row, column));
-        g->edit(g->currentIndex());
-        auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
-        QVERIFY(editor && g->isEditing());
-        editor->selectAll();
-        QTest::keyClicks(editor, text);
-    }
     static QPoint rowPoint(DataGrid* g, int row) {
         return QPoint(g->columnViewportPosition(2) + 5, g->rowViewportPosition(row) + 5);
     }
