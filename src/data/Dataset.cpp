@@ -47,14 +47,27 @@ Dataset::Dataset(Connection& con, const QString& name, QObject* parent) : QObjec
 
 // A sum of the result as opened, run by the engine on another thread. Its statement runs on the cursor's
 // handle, so it reads the very snapshot the cursor reads; the handle serialises the two.
-struct Dataset::SumJob {
+// A read on another thread, on the cursor's handle (and so from its snapshot; the handle serialises it with
+// the cursor's own reads). Its owner ends it through stop() before the cursor goes.
+struct Dataset::BackgroundRead {
     std::unique_ptr<Statement> statement;
+    uint64_t serial = 0; // tells a late completion call from the read running now
+    std::atomic<bool> done = false;
+    std::thread thread;
+
+    void stop(bool interrupt) {
+        if (interrupt && !done)
+            sqlite3_interrupt(statement->db());
+        thread.join();
+        statement.reset();
+    }
+};
+
+struct Dataset::SumJob : BackgroundRead {
     QList<int> fields;
     std::vector<double> values;
     qint64 count = -1;
     bool ok = false;
-    std::atomic<bool> done = false;
-    std::thread thread;
 };
 
 Dataset::~Dataset() {
@@ -848,11 +861,18 @@ double Dataset::sum(const QString& field) {
 double Dataset::engineSum(int field) {
     const FieldDef& def = m_fields[field];
     const QString expression = def.calculated ? def.sqlExpression : def.name;
-    Statement st(m_cursor->db(), aggregateSql({QStringLiteral("total(%1)").arg(expression)}));
+    const auto st = onCursorHandle(aggregateSql({QStringLiteral("total(%1)").arg(expression)}));
+    return st->step() ? st->real(0) : 0.0;
+}
+
+// A statement over this result with its parameters bound, on the cursor's handle: it reads the very snapshot
+// the cursor reads, however much was written since.
+std::unique_ptr<Statement> Dataset::onCursorHandle(const QString& sql) const {
+    auto st = std::make_unique<Statement>(m_cursor->db(), sql);
     for (auto p = m_params.begin(); p != m_params.end(); ++p)
-        if (st.hasParameter(p.key()))
-            st.bind(p.key(), p.value());
-    return st.step() ? st.real(0) : 0.0;
+        if (st->hasParameter(p.key()))
+            st->bind(p.key(), p.value());
+    return st;
 }
 
 // Aggregates over the result as a statement. A plain "select * from … where …" takes them in place of the
@@ -911,13 +931,8 @@ void Dataset::startSumJob() {
         return;
     auto job = std::make_unique<SumJob>();
     job->fields = fields;
-    job->statement = std::make_unique<Statement>(
-        m_cursor->db(), QStringLiteral("select %1 from (%2)")
-                            .arg(totals.join(QLatin1Char(',')), JetDialect::translateUnordered(m_sql)));
-    for (auto p = m_params.begin(); p != m_params.end(); ++p)
-        if (job->statement->hasParameter(p.key()))
-            job->statement->bind(p.key(), p.value());
-    const uint64_t serial = ++m_sumJobSerial;
+    job->statement = onCursorHandle(aggregateSql(totals));
+    const uint64_t serial = job->serial = ++m_readSerial;
     SumJob* raw = job.get();
     raw->thread = std::thread([this, raw, serial] {
         try {
@@ -937,7 +952,7 @@ void Dataset::startSumJob() {
             this,
             [this, serial] {
                 // Fields asked for while it ran get their own turn.
-                if (m_sumJob && m_sumJobSerial == serial && finishSumJob(false))
+                if (m_sumJob && m_sumJob->serial == serial && finishSumJob(false))
                     startSumJob();
             },
             Qt::QueuedConnection);
@@ -949,10 +964,7 @@ bool Dataset::finishSumJob(bool interrupt) {
     if (!m_sumJob)
         return false;
     std::unique_ptr<SumJob> job = std::move(m_sumJob);
-    if (interrupt && !job->done)
-        sqlite3_interrupt(job->statement->db());
-    job->thread.join();
-    job->statement.reset();
+    job->stop(interrupt);
     if (!job->ok)
         return false;
     m_resultCount = int(job->count);
@@ -968,16 +980,13 @@ struct Dataset::UnreadPage {
 };
 
 // A page read on another thread: skipping to a far page of a large or united result takes the engine up
-// to seconds, which painting must not wait for. Its statement runs on the cursor's handle (its snapshot).
-struct Dataset::PageJob {
-    std::unique_ptr<Statement> statement;
+// to seconds, which painting must not wait for.
+struct Dataset::PageJob : BackgroundRead {
     int first = 0;
     uint32_t generation = 0;
     std::shared_ptr<UnreadPage> page;
     QList<int> calculated; // fields whose values follow the result's columns, in this order
     int resultColumns = 0;
-    std::atomic<bool> done = false;
-    std::thread thread;
 };
 
 int Dataset::unreadRows() const {
@@ -1025,20 +1034,17 @@ void Dataset::startPageJob() {
     job->page->rows.reset(m_fields);
     job->resultColumns = int(m_resultToField.size());
     try {
-        job->statement =
-            std::make_unique<Statement>(m_cursor->db(), QStringLiteral("select %1 from (%2) limit %3 offset %4")
-                                                            .arg(list, JetDialect::translate(m_sql))
-                                                            .arg(UnreadPageRows)
-                                                            .arg(first));
-        for (auto p = m_params.begin(); p != m_params.end(); ++p)
-            if (job->statement->hasParameter(p.key()))
-                job->statement->bind(p.key(), p.value());
+        job->statement = onCursorHandle(QStringLiteral("select %1 from (%2) limit %3 offset %4")
+                                            .arg(list, JetDialect::translate(m_sql))
+                                            .arg(UnreadPageRows)
+                                            .arg(first));
     } catch (const DbError&) {
         return; // shown blank: painting is no place for an error; reading up to such a row reports it
     }
+    const uint64_t serial = job->serial = ++m_readSerial;
     PageJob* raw = job.get();
     const std::vector<int> toField = m_resultToField;
-    raw->thread = std::thread([this, raw, toField] {
+    raw->thread = std::thread([this, raw, toField, serial] {
         try {
             Statement& st = *raw->statement;
             ColumnStore& rows = raw->page->rows;
@@ -1056,8 +1062,8 @@ void Dataset::startPageJob() {
         raw->done = true;
         QMetaObject::invokeMethod(
             this,
-            [this, raw] {
-                if (m_pageJob.get() == raw)
+            [this, serial] {
+                if (m_pageJob && m_pageJob->serial == serial)
                     finishPageJob(false);
             },
             Qt::QueuedConnection);
@@ -1069,10 +1075,7 @@ void Dataset::finishPageJob(bool interrupt) {
     if (!m_pageJob)
         return;
     std::unique_ptr<PageJob> job = std::move(m_pageJob);
-    if (interrupt && !job->done)
-        sqlite3_interrupt(job->statement->db());
-    job->thread.join();
-    job->statement.reset();
+    job->stop(interrupt);
     if (interrupt || !job->page || job->generation != m_generation || !m_cursor)
         return;
     if (m_unreadPages.size() >= UnreadPagesKept) // the page farthest from this one goes

@@ -165,8 +165,10 @@ private:
     void writeInsert(int row);
     void writeUpdate(int row);
     double engineSum(int field);
+    std::unique_ptr<Statement> onCursorHandle(const QString& sql) const;
     QString aggregateSql(const QStringList& aggregates) const;
     QVariant unreadValue(int index, int field) const;
+    struct BackgroundRead;
     struct SumJob;
     void startSumJob();
     // Waits for the background sum (interrupting it first when asked) and keeps what it found.
@@ -211,5 +213,5 @@ private:
     mutable int m_pageWanted = -1;                            // first row of the page to read next
     std::unique_ptr<PageJob> m_pageJob;
     std::unique_ptr<SumJob> m_sumJob;
-    uint64_t m_sumJobSerial = 0;
+    uint64_t m_readSerial = 0; // numbers the background reads
 };
