@@ -533,7 +533,7 @@ void TForm1::SpeedButton3Click() {
         }
     } catch (const DbError& e) {
         // The edit stays in the grid for the user to mend.
-        MsgBox::warning(this, e.message());
+        MsgBox::warning(this, e.message(), MsgBox::appCaption(), e.detail());
         return;
     }
     MsgBox::plain(this, expenses ? QStringLiteral("[ 支出录入 ] 数据修改或保存成功！")

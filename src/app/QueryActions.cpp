@@ -75,7 +75,7 @@ void TForm1::SpeedButton5Click() {
             ds->post();
     } catch (const DbError& e) {
         // The edit stays in the grid for the user to mend; nothing was saved.
-        MsgBox::warning(this, e.message(), captionOf(expenses));
+        MsgBox::warning(this, e.message(), captionOf(expenses), e.detail());
         return;
     }
     MsgBox::plain(this, QStringLiteral("数据修改成功！"), captionOf(expenses));

@@ -260,7 +260,7 @@ void TForm1::BitBtn15Click() {
                                        ComboBox5->currentText(), ComboBox6->currentText(), ComboBox7->currentText(),
                                        ComboBox8->currentText());
     } catch (const DbError& e) {
-        MsgBox::warning(this, e.message());
+        MsgBox::warning(this, e.message(), MsgBox::appCaption(), e.detail());
         return;
     }
 

@@ -466,7 +466,8 @@ void TForm1::RestoreClick() {
         });
     } catch (const DbError& e) {
         reloadAfterRestore();
-        MsgBox::warning(this, QStringLiteral("没有恢复，数据保持原样。\n\n%1").arg(e.message()));
+        MsgBox::warning(this, QStringLiteral("没有恢复，数据保持原样。\n\n%1").arg(e.message()), MsgBox::appCaption(),
+                        e.detail());
         return;
     }
     reloadAfterRestore();

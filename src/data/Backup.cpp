@@ -18,24 +18,21 @@ const QRegularExpression& namePattern() {
     return re;
 }
 
-QString engineError(sqlite3* db, int rc) {
-    return readableDbError(db, rc);
-}
-
 constexpr int PagesPerStep = 2048;
 
 void copyInto(sqlite3* source, const QByteArray& key, const QString& target, const Progress& progress = {}) {
     sqlite3* dest = nullptr;
     int rc = sqlite3_open_v2(QFile::encodeName(target).constData(), &dest, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
                              nullptr);
-    QString error;
     if (rc == SQLITE_OK)
         rc = sqlite3_key(dest, key.constData(), int(key.size()));
     if (rc != SQLITE_OK) {
         // The file is made here, so "cannot open" means the folder is missing or not writable.
-        error = (rc & 0xff) == SQLITE_CANTOPEN ? QStringLiteral("文件夹不存在或没有写入权限。") : engineError(dest, rc);
+        const DbError error = (rc & 0xff) == SQLITE_CANTOPEN ? DbError(QStringLiteral("文件夹不存在或没有写入权限。"),
+                                                                       QString::fromUtf8(sqlite3_errstr(rc)))
+                                                             : engineError(dest, rc);
         sqlite3_close(dest);
-        throw DbError(error);
+        throw error;
     }
     if (progress) {
         try {
@@ -58,11 +55,12 @@ void copyInto(sqlite3* source, const QByteArray& key, const QString& target, con
         if (rc == SQLITE_DONE)
             rc = finish;
     }
-    if (rc != SQLITE_OK)
-        error = engineError(dest, rc);
+    if (rc != SQLITE_OK) {
+        const DbError error = engineError(dest, rc);
+        sqlite3_close(dest);
+        throw error;
+    }
     sqlite3_close(dest);
-    if (rc != SQLITE_OK)
-        throw DbError(error);
 }
 
 void renameOver(const QString& part, const QString& target) {
@@ -122,7 +120,7 @@ QString write(sqlite3* source, const QByteArray& key, const QString& folder, con
 void copyDatabase(sqlite3* source, sqlite3* dest, const Progress& progress) {
     sqlite3_backup* b = sqlite3_backup_init(dest, "main", source, "main");
     if (!b)
-        throw DbError(engineError(dest, sqlite3_errcode(dest)));
+        throw engineError(dest, sqlite3_errcode(dest));
     int rc = SQLITE_OK;
     bool stopped = false;
     int waits = 0;
@@ -143,9 +141,9 @@ void copyDatabase(sqlite3* source, sqlite3* dest, const Progress& progress) {
     if (stopped)
         throw DbError(QStringLiteral("已取消，没有做任何改动。"));
     if (rc != SQLITE_DONE)
-        throw DbError(engineError(dest, rc));
+        throw engineError(dest, rc);
     if (finish != SQLITE_OK)
-        throw DbError(engineError(dest, finish));
+        throw engineError(dest, finish);
 }
 
 void writeFile(sqlite3* source, const QByteArray& key, const QString& target, const Progress& progress) {

@@ -14,12 +14,31 @@
 #include <QUrl>
 #include <algorithm>
 #include <sqlcipher/sqlite3.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
 // Writers of another process wait this long for each other instead of failing at once.
 constexpr int BusyTimeoutMs = 5000;
+
+// Whether two names lead to one file however they are spelt: "./kv.dat", "../folder/kv.dat", a symbolic or
+// a hard link. A name that does not exist yet is compared as a cleaned absolute path.
+bool sameFile(const QString& a, const QString& b) {
+    struct stat sa {
+    }, sb{};
+    if (::stat(QFile::encodeName(a).constData(), &sa) == 0 && ::stat(QFile::encodeName(b).constData(), &sb) == 0)
+        return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+    return QDir::cleanPath(QFileInfo(a).absoluteFilePath()) == QDir::cleanPath(QFileInfo(b).absoluteFilePath());
+}
+
+// The database file itself or one of the engine's side files beside it.
+bool isLiveFile(const QString& name, const QString& database) {
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"})
+        if (sameFile(name, database + QLatin1String(suffix)))
+            return true;
+    return false;
+}
 
 QString nativePath(const QString& path) {
     return QDir::toNativeSeparators(path);
@@ -72,9 +91,9 @@ QString readableDbError(sqlite3* db, int code) {
         return Connection::readOnlyMessage();
     if (primary == SQLITE_FULL)
         return QStringLiteral("磁盘已满，无法保存。");
-    // The engine's own words stay in brackets: they tell a helper what the device reported.
+    // The engine's own words go to the message's detail (engineError): they tell a helper what the device said.
     if (primary == SQLITE_IOERR)
-        return QStringLiteral("读写数据库文件时出错，可能是磁盘或存储设备有问题。（%1）").arg(raw);
+        return QStringLiteral("读写数据库文件时出错，可能是磁盘或存储设备有问题。");
     if (primary == SQLITE_NOMEM)
         return QStringLiteral("内存不足，操作未完成。");
     static const QRegularExpression notNull(QStringLiteral("NOT NULL constraint failed: \\w+\\.(\\w+)"));
@@ -91,7 +110,15 @@ QString readableDbError(sqlite3* db, int code) {
             return QStringLiteral("“%1”不是有效的日期，未保存。").arg(label);
         return QStringLiteral("“%1”不是有效的数字，未保存。").arg(label);
     }
-    return QStringLiteral("数据库错误：") + raw;
+    return QStringLiteral("数据库操作没有完成，数据未改变。");
+}
+
+DbError engineError(sqlite3* db, int code, const QString& sql) {
+    QString detail = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(code));
+    detail += QStringLiteral("（错误码 %1）").arg(code);
+    if (!sql.trimmed().isEmpty())
+        detail += QLatin1Char('\n') + sql.trimmed();
+    return DbError(readableDbError(db, code), detail);
 }
 
 Connection::Connection() = default;
@@ -143,9 +170,9 @@ sqlite3* Connection::openHandle(bool create) const {
     if (rc == SQLITE_OK)
         rc = sqlite3_key(db, m_key.constData(), int(m_key.size()));
     if (rc != SQLITE_OK) {
-        const QString msg = readableDbError(db, rc);
+        const DbError error = engineError(db, rc);
         sqlite3_close(db);
-        throw DbError(msg);
+        throw error;
     }
     sqlite3_busy_timeout(db, BusyTimeoutMs);
     registerFunctions(db);
@@ -313,7 +340,7 @@ void Connection::backupIfDue() {
 }
 
 void Connection::backupTo(const QString& target, const std::function<bool(int, int)>& progress) {
-    if (QFileInfo(target).absoluteFilePath() == QFileInfo(m_path).absoluteFilePath())
+    if (isLiveFile(target, m_path))
         throw DbError(QStringLiteral("不能把数据备份到正在使用的数据文件本身。"));
     Backup::writeFile(handle(), m_key, target, progress);
 }
@@ -322,7 +349,7 @@ QString Connection::restoreFrom(const QString& file, const std::function<bool(in
     handle();
     if (m_readOnly)
         throw DbError(readOnlyMessage());
-    if (QFileInfo(file).absoluteFilePath() == QFileInfo(m_path).absoluteFilePath())
+    if (isLiveFile(file, m_path))
         throw DbError(QStringLiteral("所选文件就是正在使用的数据文件。"));
     if (inTransaction())
         throw DbError(QStringLiteral("还有未完成的保存，请稍后再试。"));

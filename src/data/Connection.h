@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DbError.h"
 #include "Statement.h"
 
 #include <QByteArray>
@@ -110,3 +111,5 @@ private:
 
 // Turns an engine error into a message for the user (constraint names become field names).
 QString readableDbError(sqlite3* db, int code);
+// The same message as an error to throw, with the engine's own words and the statement as its detail.
+DbError engineError(sqlite3* db, int code, const QString& sql = {});

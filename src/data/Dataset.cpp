@@ -814,9 +814,21 @@ void Dataset::remove() {
     const int id = fieldIndex(QStringLiteral("id"));
     if (id < 0 || valueAt(row, id).isNull())
         throw DbError(QStringLiteral("数据集 %1 的记录没有编号，无法删除。").arg(m_name));
-    if (m_con.execNative(QStringLiteral("delete from %1 where id = :id").arg(m_table),
-                         {{QStringLiteral("id"), valueAt(row, id)}}) == 0)
-        throw DbError(QStringLiteral("这条记录已被其他程序删除，请刷新后重试。"));
+    // Only while the record still holds what this copy read (or last saved): a delete never takes another
+    // copy's edit with it unseen.
+    QStringList checks{QStringLiteral("id = :id")};
+    QVariantMap params{{QStringLiteral("id"), valueAt(row, id)}};
+    for (int f = 0; f < m_fields.size(); ++f) {
+        const FieldDef& def = m_fields[f];
+        if (f == id || def.calculated || def.readOnly || def.type == FieldType::AutoInc ||
+            std::find(m_resultToField.begin(), m_resultToField.end(), f) == m_resultToField.end())
+            continue; // only what was read can be compared
+        checks << QStringLiteral("%1 is :o%2").arg(def.name).arg(f);
+        params[QStringLiteral("o%1").arg(f)] = valueAt(row, f);
+    }
+    const QString sql = QStringLiteral("delete from %1 where %2").arg(m_table, checks.join(QStringLiteral(" and ")));
+    if (m_con.execNative(sql, params) == 0)
+        throw DbError(QStringLiteral("这条记录已被其他程序修改或删除，请刷新后重试。"));
     forgetRow(row);
     const bool appended = row >= resultEnd();
     emit aboutToRemoveRow(row);

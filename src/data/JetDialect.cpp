@@ -278,9 +278,16 @@ QString translateUnordered(const QString& jet, Target) {
 }
 
 QString quoted(const QString& text) {
+    // The engine ends a statement's text at a NUL: refused like any other bad input, never half a statement.
+    if (text.contains(QChar(0)))
+        throw DbError(nulMessage());
     QString s = text;
     s.replace(QLatin1Char('\''), QStringLiteral("''"));
     return QLatin1Char('\'') + s + QLatin1Char('\'');
+}
+
+QString nulMessage() {
+    return QStringLiteral("输入的文字中含有不可见的空字符，请删除后再试。");
 }
 
 } // namespace JetDialect

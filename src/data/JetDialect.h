@@ -22,6 +22,8 @@ QString translate(const QString& jet, Target target = Target::Sqlite);
 QString translateUnordered(const QString& jet, Target target = Target::Sqlite);
 
 // A Jet string literal: the text between single quotes with inner quotes doubled.
+// The refusal of a text holding a NUL character.
+QString nulMessage();
 QString quoted(const QString& text);
 
 } // namespace JetDialect

@@ -3,6 +3,7 @@
 #include "Connection.h"
 #include "DbError.h"
 #include "Format.h"
+#include "JetDialect.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -15,10 +16,10 @@ Statement::Statement(sqlite3* db, const QString& sql) : m_db(db), m_sql(sql) {
     const QByteArray text = sql.toUtf8();
     const int rc = sqlite3_prepare_v2(db, text.constData(), int(text.size()), &m_stmt, nullptr);
     if (rc != SQLITE_OK) {
-        const QString msg = readableDbError(db, rc);
+        const DbError error = engineError(db, rc, sql);
         sqlite3_finalize(m_stmt);
         m_stmt = nullptr;
-        throw DbError(msg + QStringLiteral("\n") + sql.trimmed());
+        throw error;
     }
 }
 
@@ -73,13 +74,16 @@ void Statement::bind(int index, const QVariant& value) {
             break;
         }
         default: {
-            const QByteArray text = value.toString().toUtf8();
+            const QString string = value.toString();
+            if (string.contains(QChar(0)))
+                throw DbError(JetDialect::nulMessage());
+            const QByteArray text = string.toUtf8();
             rc = sqlite3_bind_text(m_stmt, index, text.constData(), int(text.size()), SQLITE_TRANSIENT);
         }
         }
     }
     if (rc != SQLITE_OK)
-        throw DbError(readableDbError(m_db, rc));
+        throw engineError(m_db, rc, m_sql);
 }
 
 bool Statement::step() {
@@ -88,9 +92,9 @@ bool Statement::step() {
         return true;
     if (rc == SQLITE_DONE)
         return false;
-    const QString msg = readableDbError(m_db, rc);
+    const DbError error = engineError(m_db, rc, m_sql);
     sqlite3_reset(m_stmt);
-    throw DbError(msg);
+    throw error;
 }
 
 void Statement::reset() {

@@ -131,7 +131,7 @@ void TForm5::FormShow() {
     try {
         ask = DM->loginRequired();
     } catch (const DbError& e) {
-        MsgBox::critical(this, e.message());
+        MsgBox::critical(this, e.message(), MsgBox::appCaption(), e.detail());
     }
     if (!ask) {
         static_cast<QStackedLayout*>(layout())->setCurrentWidget(Panel2);

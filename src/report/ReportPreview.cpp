@@ -200,7 +200,7 @@ void ReportPreview::saveAsPdf() {
             !MsgBox::question(this, QStringLiteral("文件“%1”已存在，要覆盖吗？").arg(QDir::toNativeSeparators(path))))
             return;
     }
-    QString error;
-    if (!ReportRenderer::writePdf(m_pages, path, m_title, &error))
-        MsgBox::critical(this, error);
+    QString error, detail;
+    if (!ReportRenderer::writePdf(m_pages, path, m_title, &error, &detail))
+        MsgBox::critical(this, error, MsgBox::appCaption(), detail);
 }

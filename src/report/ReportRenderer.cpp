@@ -1,5 +1,7 @@
 #include "ReportRenderer.h"
 
+#include "FileErrors.h"
+
 #include <algorithm>
 
 #include <QBarCategoryAxis>
@@ -16,6 +18,7 @@
 #include <QPieSeries>
 #include <QPieSlice>
 #include <QPrinter>
+#include <QSaveFile>
 #include <QValueAxis>
 
 namespace ReportRenderer {
@@ -234,12 +237,19 @@ void print(QPrinter& printer, const QList<PreparedPage>& pages) {
     }
 }
 
-bool writePdf(const QList<PreparedPage>& pages, const QString& path, const QString& title, QString* error) {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        *error = QStringLiteral("无法写入文件“%1”：%2").arg(QFileInfo(path).absoluteFilePath(), file.errorString());
+bool writePdf(const QList<PreparedPage>& pages, const QString& path, const QString& title, QString* error,
+              QString* detail) {
+    // Written beside the target and renamed over it when whole: a full disk or a failure keeps the old file.
+    QSaveFile file(path);
+    const auto fail = [&] {
+        *error = FileErrors::cannotSave(path, file);
+        if (detail)
+            *detail = file.errorString();
+        file.cancelWriting();
         return false;
-    }
+    };
+    if (!file.open(QIODevice::WriteOnly))
+        return fail();
     {
         QPdfWriter pdf(&file);
         pdf.setTitle(title);
@@ -253,10 +263,8 @@ bool writePdf(const QList<PreparedPage>& pages, const QString& path, const QStri
             paintPage(p, pages[i]);
         }
     }
-    if (file.error() != QFileDevice::NoError) {
-        *error = QStringLiteral("写入文件“%1”时出错：%2").arg(QFileInfo(path).absoluteFilePath(), file.errorString());
-        return false;
-    }
+    if (file.error() != QFileDevice::NoError || !file.commit())
+        return fail();
     return true;
 }
 

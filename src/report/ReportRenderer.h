@@ -27,6 +27,8 @@ void paintPage(QPainter& painter, const PreparedPage& page);
 void print(QPrinter& printer, const QList<PreparedPage>& pages);
 
 // Writes the pages as a PDF file; false with a message naming the file in *error.
-bool writePdf(const QList<PreparedPage>& pages, const QString& path, const QString& title, QString* error);
+// Written under a temporary name and renamed when complete: on any failure the file at path stays as it was.
+bool writePdf(const QList<PreparedPage>& pages, const QString& path, const QString& title, QString* error,
+              QString* detail = nullptr);
 
 } // namespace ReportRenderer

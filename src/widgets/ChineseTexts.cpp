@@ -94,6 +94,11 @@ public:
             {"%1 File", "%1 文件"},
             {"Unknown", "未知"},
         };
+        // The button that unfolds a message's detail (what the engine or the system said).
+        static const QHash<QString, QString> messages = {
+            {"Show Details...", "显示详细信息…"},
+            {"Hide Details...", "隐藏详细信息…"},
+        };
         const QLatin1StringView ctx(context);
         const QString source = QString::fromUtf8(sourceText);
         const QHash<QString, QString>* table = nullptr;
@@ -105,6 +110,8 @@ public:
         else if (ctx == QLatin1StringView("QFileDialog") || ctx == QLatin1StringView("QFileSystemModel") ||
                  ctx == QLatin1StringView("QAbstractFileIconProvider"))
             table = &files;
+        else if (ctx == QLatin1StringView("QMessageBox"))
+            table = &messages;
         return table ? table->value(source) : QString();
     }
 };

@@ -18,7 +18,7 @@ template <typename F> bool guard(QWidget* parent, F&& body) {
         std::forward<F>(body)();
         return true;
     } catch (const DbError& e) {
-        MsgBox::critical(parent, e.message());
+        MsgBox::critical(parent, e.message(), MsgBox::appCaption(), e.detail());
     } catch (const std::exception& e) {
         MsgBox::critical(parent, QString::fromLocal8Bit(e.what()));
     }

@@ -20,6 +20,7 @@ struct Shown {
     QString caption;
     QString text;
     QStringList buttons; // captions, in the order they stand
+    QString detail;      // the folded-away detail area: what the engine or the system said
 };
 
 // The caption of refused inputs and most messages.
@@ -27,8 +28,8 @@ QString appCaption();
 
 void plain(QWidget* parent, const QString& text, const QString& caption = appCaption());
 void information(QWidget* parent, const QString& text, const QString& caption = appCaption());
-void warning(QWidget* parent, const QString& text, const QString& caption = appCaption());
-void critical(QWidget* parent, const QString& text, const QString& caption = appCaption());
+void warning(QWidget* parent, const QString& text, const QString& caption = appCaption(), const QString& detail = {});
+void critical(QWidget* parent, const QString& text, const QString& caption = appCaption(), const QString& detail = {});
 // Yes/No question with the question icon; true on Yes.
 bool question(QWidget* parent, const QString& text, const QString& caption = appCaption());
 // A change could not be saved on leaving it: warning icon, the error's text and the choice between
@@ -57,5 +58,15 @@ QString getSaveFileName(QWidget* parent, const QString& caption, const QString& 
                         bool confirmOverwrite = true);
 QString getOpenFileName(QWidget* parent, const QString& caption, const QString& dir, const QString& filter);
 void queueFileName(const QString& name);
+// Tests that look at the real dialog (with a timer that closes it) turn this on.
+void setRealDialogsInTest(bool on);
+
+// The folder a dialog starts in: the last folder a file was chosen in while the program runs, at first the
+// user's documents folder. Never the program's own folder, where kv.dat lives.
+QString defaultFolder();
+void remember(const QString& folder);
+// Where a dialog offered this suggestion starts: a bare name or a path in the program's folder goes into
+// defaultFolder(), anything else stays.
+QString startPath(const QString& suggested);
 
 } // namespace FileDialog

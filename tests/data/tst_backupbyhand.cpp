@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QtTest>
+#include <unistd.h>
 
 namespace {
 
@@ -39,6 +40,7 @@ class TestBackupByHand : public QObject {
 private slots:
     void backupIsWholeAndEncrypted();
     void stoppedBackupLeavesNothing();
+    void backupOverItselfRefused_data();
     void backupOverItselfRefused();
     void backupTargets_data();
     void backupTargets();
@@ -88,11 +90,51 @@ void TestBackupByHand::stoppedBackupLeavesNothing() {
     QCOMPARE(old.readAll(), QByteArray("older copy"));
 }
 
+// The live file, or one of the engine's files beside it, under any spelling: refused, and nothing changes.
+void TestBackupByHand::backupOverItselfRefused_data() {
+    QTest::addColumn<QString>("spelling"); // relative to the folder of kv.dat; "link:" makes a symbolic link
+    QTest::newRow("as is") << "kv.dat";
+    QTest::newRow("dot") << "./kv.dat";
+    QTest::newRow("dot dot") << "../FOLDER/kv.dat";
+    QTest::newRow("doubled slash") << "sub/..//kv.dat";
+    QTest::newRow("symbolic link") << "link:other.dat";
+    QTest::newRow("hard link") << "hard:other.dat";
+    QTest::newRow("its log") << "kv.dat-wal";
+    QTest::newRow("its shared memory") << "kv.dat-shm";
+}
+
 void TestBackupByHand::backupOverItselfRefused() {
+    QFETCH(QString, spelling);
     TestDb db;
-    QVERIFY_THROWS_EXCEPTION(DbError, db.con().backupTo(db.path()));
-    QVERIFY_THROWS_EXCEPTION(DbError, db.con().restoreFrom(db.path()));
-    QCOMPARE(count(db.con()), 0);
+    db.addRecord("expenses", QDate(2024, 3, 1), "a", 1);
+    const QString folder = db.dir.path();
+    QDir(folder).mkdir("sub");
+    QString name = spelling;
+    name.replace("FOLDER", QFileInfo(folder).fileName());
+    if (name.startsWith("link:")) {
+        name = name.mid(5);
+        QVERIFY(QFile::link(db.path(), QDir(folder).filePath(name)));
+    } else if (name.startsWith("hard:")) {
+        name = name.mid(5);
+        QCOMPARE(::link(QFile::encodeName(db.path()).constData(),
+                        QFile::encodeName(QDir(folder).filePath(name)).constData()),
+                 0);
+    }
+    const QString previous = QDir::currentPath();
+    QDir::setCurrent(folder);
+    const QStringList sides{db.path(), db.path() + "-wal", db.path() + "-shm"};
+    QList<QByteArray> before;
+    for (const QString& f : sides)
+        before << (QFile::exists(f) ? QByteArray("there") : QByteArray());
+    const QByteArray file = digest(db.path());
+    QVERIFY_THROWS_EXCEPTION(DbError, db.con().backupTo(name));
+    QVERIFY_THROWS_EXCEPTION(DbError, db.con().restoreFrom(name));
+    QDir::setCurrent(previous);
+    QCOMPARE(digest(db.path()), file);
+    for (int i = 0; i < sides.size(); ++i)
+        QCOMPARE(QFile::exists(sides[i]) ? QByteArray("there") : QByteArray(), before[i]);
+    QCOMPARE(count(db.con()), 1);
+    QCOMPARE(db.con().scalar("pragma integrity_check").toString(), QString("ok"));
 }
 
 void TestBackupByHand::backupTargets_data() {

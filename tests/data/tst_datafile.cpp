@@ -364,13 +364,16 @@ void TestDataFile::backupDayJudgedFromNames() {
     makeFile(path, 1);
     const QString folder = dir.filePath("backup");
     QVERIFY(QDir().mkpath(folder));
-    writeBytes(QDir(folder).filePath("kv-20240305-080000.dat"), "x");
+    // Earlier days too: only the newest name counts.
+    const QStringList kept{"kv-20240228-120000.dat", "kv-20240303-090000.dat", "kv-20240305-080000.dat"};
+    for (const QString& name : kept)
+        writeBytes(QDir(folder).filePath(name), "x");
     writeBytes(QDir(folder).filePath("kv-20240304-235959.dat.part"), "x"); // never a backup
     TDM dm;
     QVERIFY(dm.openDatabase(path, true));
     dm.ADOCon.clock = [] { return QDateTime(QDate(2024, 3, 5), QTime(23, 0)); };
     dm.ADOCon.exec("insert into people (xingming) values ('x')");
-    QCOMPARE(Backup::list(folder), QStringList{"kv-20240305-080000.dat"});
+    QCOMPARE(Backup::list(folder), kept);
 }
 
 void TestDataFile::pruneKeepsNewest_data() {

@@ -35,6 +35,9 @@ private slots:
     void calculatedSumOverUnreadRows();
     void calculatedSumFollowsChanges();
     void bookmarksAcrossReopenAndDelete();
+    void deleteOverAnotherCopysEdit_data();
+    void deleteOverAnotherCopysEdit();
+    void deleteThenSelectedRowFurtherDown();
     void setSqlWhileOpenRefused();
     void amountsFromCode();
     void amountTexts_data();
@@ -707,3 +710,75 @@ void TestDataset::textOfExactlyItsWidth() {
 
 QTEST_GUILESS_MAIN(TestDataset)
 #include "tst_dataset.moc"
+
+// Another copy changed a record this copy shows; deleting it here would lose that change unseen.
+void TestDataset::deleteOverAnotherCopysEdit_data() {
+    QTest::addColumn<QString>("otherSql");
+    QTest::addColumn<QList<int>>("rows"); // deleted together, in one go
+    QTest::addColumn<int>("left");
+    QTest::newRow("one row, note changed")
+        << "update expenses set beizhu = 'theirs' where teller = 'b'" << QList<int>{1} << 3;
+    QTest::newRow("one row, amount changed")
+        << "update expenses set moneye = 2.5 where teller = 'b'" << QList<int>{1} << 3;
+    QTest::newRow("one row, date changed")
+        << "update expenses set datee = '2024-03-20' where teller = 'b'" << QList<int>{1} << 3;
+    QTest::newRow("three rows, last changed: none go")
+        << "update expenses set beizhu = 'x' where teller = 'c'" << QList<int>{0, 1, 2} << 3;
+    QTest::newRow("changed elsewhere: the delete goes on")
+        << "update expenses set beizhu = 'x' where teller = 'c'" << QList<int>{0, 1} << 1;
+    QTest::newRow("written again unchanged: the delete goes on")
+        << "update expenses set moneye = 2 where teller = 'b'" << QList<int>{1} << 2;
+}
+
+void TestDataset::deleteOverAnotherCopysEdit() {
+    QFETCH(QString, otherSql);
+    QFETCH(QList<int>, rows);
+    QFETCH(int, left);
+    TestDb db;
+    db.addRecord("expenses", QDate(2024, 3, 1), "a", 1);
+    db.addRecord("expenses", QDate(2024, 3, 2), "b", 2);
+    db.addRecord("expenses", QDate(2024, 3, 3), "c", 3);
+    Dataset* ds = db.dm->ADOQ;
+    openMonth(ds, 2024, 3);
+    Connection other;
+    other.open(db.path(), TDM::DatabasePassword);
+    other.exec(otherSql);
+    const bool refused = left == 3;
+    try {
+        if (rows.size() == 1) {
+            ds->moveTo(rows.first());
+            ds->remove();
+        } else {
+            ds->removeRows(rows);
+        }
+        QVERIFY2(!refused, "a delete took another copy's edit with it");
+    } catch (const DbError& e) {
+        QVERIFY2(refused, qPrintable(e.message()));
+        QCOMPARE(e.message(), QString("这条记录已被其他程序修改或删除，请刷新后重试。"));
+    }
+    QCOMPARE(other.scalar("select count(*) from expenses").toInt(), left);
+    if (refused)
+        QCOMPARE(other
+                     .scalar("select count(*) from expenses where beizhu = 'theirs' or moneye = 2.5 or "
+                             "datee = '2024-03-20' or beizhu = 'x'")
+                     .toInt(),
+                 1);
+}
+
+// In one opening: a record deleted, then a selected row further down; exactly the selected record goes.
+void TestDataset::deleteThenSelectedRowFurtherDown() {
+    TestDb db;
+    for (int i = 1; i <= 5; ++i)
+        db.addRecord("expenses", QDate(2024, 3, i), QString("p%1").arg(i), i);
+    Dataset* ds = db.dm->ADOQ;
+    openMonth(ds, 2024, 3);
+    ds->moveTo(0);
+    ds->remove(); // p1 gone: p4 is now at row 2
+    ds->removeRows({2});
+    const auto left =
+        db.con().scalar("select group_concat(teller, ',') from (select teller from expenses order by id)");
+    QCOMPARE(left.toString(), QString("p2,p3,p5"));
+    QCOMPARE(ds->fetchedCount(), 3);
+    ds->moveTo(2);
+    QCOMPARE(ds->asText("teller"), QString("p5"));
+}

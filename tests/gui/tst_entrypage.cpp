@@ -82,6 +82,7 @@ private slots:
     void deleteIsAllOrNothing();
     void escCancelLeavesFooter();
     void thirtyOneDayMonth();
+    void thirtyFirstTabWithoutRecordsDatesTheThirtyFirst();
     void textLimitCountsCharacters();
     void barRefreshErrorLeavesSave();
     void accessibleNames();
@@ -638,6 +639,20 @@ void TestEntryPage::thirtyOneDayMonth() {
     QCOMPARE(f.find<QDateEdit>("DateTimePicker3")->date(), QDate(2024, 4, 30));
     QCOMPARE(DM->ADOQ->recordCount(), 1);
     QCOMPARE(DM->ADOQ->asText("datee"), QString("2024-4-30"));
+}
+
+// No record on the 31st, another earlier in the month: the new record on tab "31" still takes the 31st, not
+// the date of the record the grid showed last.
+void TestEntryPage::thirtyFirstTabWithoutRecordsDatesTheThirtyFirst() {
+    Periods::setTodayForTesting([] { return QDate(2024, 5, 20); });
+    EntryFixture f([](Connection& c) { EntryFixture::add(c, "expenses", QDate(2024, 5, 30), 10); });
+    f.periods()->setCurrentIndex(30);
+    QCOMPARE(DM->ADOQ->recordCount(), 1);
+    f.periods()->setCurrentIndex(31);
+    QCOMPARE(DM->ADOQ->recordCount(), 0);
+    f.click("SpeedButton1");
+    QCOMPARE(DM->ADOQ->asText("datee"), QString("2024-5-31"));
+    DM->ADOQ->cancel();
 }
 
 // The grid's text editor counts characters as the file does: "a" and 30 emoji fit in the 50 of a person.

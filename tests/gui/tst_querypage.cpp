@@ -148,6 +148,7 @@ private slots:
     }
     void cleanup() { Periods::setTodayForTesting({}); }
     void layoutAndStartStates();
+    void nulInFilterRefused();
     void dateBoxes();
     void filterListsPerTab();
     void itemListOnDropDown();
@@ -929,6 +930,22 @@ void TestQueryPage::screenshots() {
     FileDialog::queueFileName(QDir(out).filePath("支出.xls"));
     MsgBox::queueAnswer(MsgBox::Answer::Ok);
     f.click("SpeedButton6");
+}
+
+// A NUL pasted into a filter is refused like other bad input: the reason in Chinese, the statement only in the
+// detail, and the rows shown before stay.
+void TestQueryPage::nulInFilterRefused() {
+    QueryFixture f({{"expenses", QDate(2024, 4, 3), 10}});
+    f.click("BitBtn10");
+    QCOMPARE(f.grid("DBGridEh5")->model()->rowCount(), 1);
+    QLineEdit* edit = f.box("ComboBox1")->lineEdit();
+    edit->selectAll();
+    edit->insert(QString("张") + QChar(0) + QString("三"));
+    MsgBox::queueAnswer(MsgBox::Answer::Ok);
+    f.click("BitBtn10");
+    QCOMPARE(MsgBox::shown().size(), 1);
+    QCOMPARE(MsgBox::shown().first().text, QString("输入的文字中含有不可见的空字符，请删除后再试。"));
+    QVERIFY(!MsgBox::shown().first().text.contains("select"));
 }
 
 QTEST_MAIN(TestQueryPage)

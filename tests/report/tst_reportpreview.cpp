@@ -7,6 +7,8 @@
 #include "ReportRenderer.h"
 
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
 #include <QFontMetricsF>
 #include <QGraphicsView>
 #include <QImage>
@@ -14,9 +16,12 @@
 #include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include <csignal>
+#include <sys/resource.h>
 
 using namespace ReportFixture;
 
@@ -50,6 +55,7 @@ private slots:
     void saveAsPdfCancelledWritesNothing();
     void saveAsPdfAsksBeforeReplacingWithAddedSuffix();
     void saveAsPdfToUnwritablePlaceTellsUser();
+    void saveAsPdfThatCannotBeFinishedKeepsOldFile();
     void embeddedHasNoToolbarNorBorder();
     void tooWideTextShrinksToItsBox();
 
@@ -240,6 +246,46 @@ void TestReportPreview::saveAsPdfToUnwritablePlaceTellsUser() {
     QCOMPARE(MsgBox::shown().size(), 1);
     QCOMPARE(MsgBox::shown().first().icon, MsgBox::Icon::Critical);
     QVERIFY2(MsgBox::shown().first().text.contains(file), qPrintable(MsgBox::shown().first().text));
+}
+
+// The disk fills up half-way through replacing a PDF: the old file stays whole, nothing else is left behind,
+// and the user reads the cause in Chinese with the file's path.
+void TestReportPreview::saveAsPdfThatCannotBeFinishedKeepsOldFile() {
+    prepare(-1);
+    ReportPreview preview(ReportPreview::Style::Window);
+    preview.showReport(report, "x");
+    const QString file = dir.filePath("old.pdf");
+    const QByteArray old(20000, 'o');
+    {
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(old);
+    }
+    const QStringList before = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
+    FileDialog::queueFileName(file);
+    MsgBox::queueAnswer(MsgBox::Answer::Ok);
+    // No file of this process may grow past 4 KB: the write fails as on a full disk.
+    struct rlimit was {};
+    QCOMPARE(getrlimit(RLIMIT_FSIZE, &was), 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = was;
+    small.rlim_cur = 4096;
+    QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
+    QTest::mouseClick(preview.findChild<QToolButton*>("PreviewPdf"), Qt::LeftButton);
+    setrlimit(RLIMIT_FSIZE, &was);
+    std::signal(SIGXFSZ, oldHandler);
+    QFile f(file);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), old);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), before);
+    QCOMPARE(MsgBox::shown().size(), 1);
+    const MsgBox::Shown box = MsgBox::shown().first();
+    QCOMPARE(box.icon, MsgBox::Icon::Critical);
+    QVERIFY2(box.text.startsWith("无法保存文件“" + QDir::toNativeSeparators(file) + "”："), qPrintable(box.text));
+    QVERIFY2(box.text.contains("原有的同名文件保持不变"), qPrintable(box.text));
+    const QString words = QString(box.text).remove(QDir::toNativeSeparators(file));
+    QVERIFY2(!words.contains(QRegularExpression("[A-Za-z]{3,}")), qPrintable(box.text)); // no English words
+    QVERIFY(!box.detail.isEmpty());
 }
 
 void TestReportPreview::embeddedHasNoToolbarNorBorder() {
