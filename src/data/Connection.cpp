@@ -110,6 +110,9 @@ QString readableDbError(sqlite3* db, int code) {
             return QStringLiteral("“%1”不是有效的日期，未保存。").arg(label);
         return QStringLiteral("“%1”不是有效的数字，未保存。").arg(label);
     }
+    // A trigger's own refusal was written for the user's eyes.
+    if (db && sqlite3_extended_errcode(db) == SQLITE_CONSTRAINT_TRIGGER)
+        return raw;
     return QStringLiteral("数据库操作没有完成，数据未改变。");
 }
 

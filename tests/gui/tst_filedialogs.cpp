@@ -62,6 +62,7 @@ private slots:
     void dialogsKeepEngineLocks_data();
     void dialogsKeepEngineLocks();
     void dialogsNeverStartInProgramFolder();
+    void quoteInTypedNameRefused_data();
     void quoteInTypedNameRefused();
 };
 
@@ -155,35 +156,39 @@ void TestFileDialogs::dialogsNeverStartInProgramFolder() {
     QCOMPARE(FileDialog::defaultFolder(), QDir::cleanPath(other.path()));
 }
 
-// The dialog would read a"b.xls as quoted names and return b.xls: the name is refused and the dialog stays for
-// another one, which is then returned exactly as typed.
+// The dialog reads a"b.xls as quoted names and could return one piece of it: a name with a quote is never
+// returned as another name. Either the dialog keeps it from being accepted or it is refused with a message;
+// the name typed next is returned exactly.
+void TestFileDialogs::quoteInTypedNameRefused_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::newRow("inside") << "a\"b.xls";
+    QTest::newRow("quoted part") << "r\"1\".xls";
+    QTest::newRow("before the suffix") << "ab\".xls";
+    QTest::newRow("whole name quoted") << "\"c.xls\"";
+}
+
 void TestFileDialogs::quoteInTypedNameRefused() {
+    QFETCH(QString, typed);
     QTemporaryDir dir;
     FileDialog::setRealDialogsInTest(true);
-    int shown = 0;
-    std::function<void()> type;
-    type = [&] {
+    MsgBox::queueAnswer(MsgBox::Answer::Ok); // for the refusal, when the dialog lets the name through
+    const auto typeName = [](const QString& name) {
         QTRY_VERIFY(qobject_cast<QFileDialog*>(QApplication::activeModalWidget()));
         auto* dlg = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
         auto* edit = dlg->findChild<QLineEdit*>("fileNameEdit");
         QVERIFY(edit);
         edit->clear();
-        ++shown;
-        if (shown == 1) {
-            MsgBox::queueAnswer(MsgBox::Answer::Ok);
-            QTest::keyClicks(edit, QStringLiteral("报表\"1\".xls"));
-            QTimer::singleShot(0, this, type); // the dialog comes back after the refusal
-        } else {
-            QTest::keyClicks(edit, QStringLiteral("报表 1.xls"));
-        }
+        QTest::keyClicks(edit, name);
         QTest::keyClick(edit, Qt::Key_Return);
     };
-    QTimer::singleShot(0, this, type);
+    QTimer::singleShot(0, this, [&] {
+        typeName(typed);
+        QTimer::singleShot(50, this, [&] { typeName("good.xls"); });
+    });
     const QString chosen = FileDialog::getSaveFileName(nullptr, "导出到excel", dir.filePath("x.xls"), "excel (*.xls)");
-    QCOMPARE(shown, 2);
-    QCOMPARE(chosen, dir.filePath("报表 1.xls"));
-    QCOMPARE(MsgBox::shown().size(), 1);
-    QCOMPARE(MsgBox::shown().first().text, QString("文件名中不能有英文双引号（\"），请换一个文件名。"));
+    QCOMPARE(chosen, dir.filePath("good.xls"));
+    for (const MsgBox::Shown& box : MsgBox::shown())
+        QCOMPARE(box.text, QString("文件名中不能有英文双引号（\"），请换一个文件名。"));
 }
 
 QTEST_MAIN(TestFileDialogs)
