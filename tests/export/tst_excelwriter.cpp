@@ -8,6 +8,7 @@
 #include "ExportFileName.h"
 #include "SheetReaders.h"
 #include "TestDb.h"
+#include "WriteProblem.h"
 
 #include <QtEndian>
 #include <csignal>
@@ -92,6 +93,7 @@ private slots:
     void unwritableTarget();
     void readOnlyFolder();
     void failedWriteKeepsOldFile();
+    void fullDiskReason();
     void sheetFromDetailDataset();
     void proposedFileNames();
 
@@ -210,21 +212,23 @@ void TestExcelWriter::unicodeTexts() {
 
 // Shared texts fill records of at most 8,224 bytes and go on in CONTINUE records. The table's data starts with
 // 8 bytes of counts and the title "t" (4 bytes); a first text of n one-byte characters then fills the record to
-// 15 + n bytes, so each case puts the next text at one edge of the record.
+// 15 + n bytes, so each case puts the next text at one edge of the record. Readers cope with a text's length
+// and flags alone at the end of a record, but Excel never writes one: the record's length shows where it broke.
 void TestExcelWriter::textsAcrossRecords() {
     struct Case {
         const char* name;
         int used;
         QString next;
+        int sstLength; // the SST record's data: where the first break falls
     };
     const QString wide = QString::fromUtf8("中文字");
     const QList<Case> cases = {
-        {"no room for a length and flags", 8222, wide},
-        {"room for the flags but no character", 8221, "abc"},
-        {"room for one character of three", 8220, "abc"},
-        {"wide, with a byte left over", 8216, wide},
-        {"record full, then an empty text", 8224, ""},
-        {"a wide text over three records", 100, QString(10000, QChar(0x4E2D))},
+        {"no room for a length and flags", 8222, wide, 8222},
+        {"room for the flags but no character", 8221, "abc", 8221},
+        {"room for one character of three", 8220, "abc", 8224},
+        {"wide, with a byte left over", 8216, wide, 8223},
+        {"record full, then an empty text", 8224, "", 8224},
+        {"a wide text over three records", 100, QString(10000, QChar(0x4E2D)), 8223},
     };
     QStringList files;
     for (const Case& c : cases) {
@@ -232,8 +236,11 @@ void TestExcelWriter::textsAcrossRecords() {
         files << path(QString("sst %1.xls").arg(files.size()));
         ExcelWriter::write(files.last(), sheetOfTexts(texts));
         int continues = 0;
-        for (const BiffRecord& r : recordsOf(ExcelWriter::workbookStream(sheetOfTexts(texts))))
+        for (const BiffRecord& r : recordsOf(ExcelWriter::workbookStream(sheetOfTexts(texts)))) {
             continues += r.number == 0x003C;
+            if (r.number == 0x00FC)
+                QVERIFY2(r.data.size() == c.sstLength, c.name);
+        }
         QVERIFY2(continues == (c.next.size() > 5000 ? 2 : 1), c.name);
         QVERIFY2(readWithXlrd(files.last()) == QStringList({"1:t", "1:" + texts[0], "1:" + c.next, "1:尾", "1:"}),
                  c.name);
@@ -437,6 +444,19 @@ void TestExcelWriter::failedWriteKeepsOldFile() {
     QVERIFY2(message.startsWith(QString("无法把数据导出到文件“%1”：写入文件时出错").arg(file)), qPrintable(message));
     QCOMPARE(readAll(file), before);
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"支出.xls"});
+}
+
+// A write that failed for want of room says so, with what the file needed; with room enough the same failure is
+// the device's.
+void TestExcelWriter::fullDiskReason() {
+    QTemporaryDir dir;
+    const QString file = dir.filePath("支出.xls");
+    const QString full = writeProblem(file, "No space left on device", qint64(1) << 60);
+    QVERIFY2(full.startsWith("磁盘空间不足：需要 1099511627776.0 MB，只剩 ") &&
+                 full.endsWith(" MB。（No space left on device）"),
+             qPrintable(full));
+    QCOMPARE(writeProblem(file, "Input/output error", 1),
+             QString("写入文件时出错，文件可能正被其他程序使用，或磁盘有问题。（Input/output error）"));
 }
 
 void TestExcelWriter::sheetFromDetailDataset() {
