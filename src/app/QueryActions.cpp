@@ -8,6 +8,7 @@
 #include "TDM.h"
 #include "TForm1.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QProgressDialog>
 #include <QTabWidget>
@@ -91,14 +92,9 @@ void TForm1::SpeedButton6Click() {
     // The file holds what the grid shows: a pending edit is stored first.
     if (!leaveQueryEdits())
         return;
-    const QString path = FileDialog::getSaveFileName(this, QStringLiteral("导出到excel"), proposedExportFileName(tab),
-                                                     QStringLiteral("excel (*.xls)"), false);
-    if (path.isEmpty())
-        return;
-    if (QFileInfo::exists(path) &&
-        !MsgBox::question(this, QStringLiteral("文件已存在，要覆盖吗？"), QStringLiteral("Zorvane")))
-        return;
 
+    // The sheet is measured before the file dialog: a result too large for one sheet is refused before the user
+    // has chosen a name for it.
     QList<DatasetColumn> columns;
     QVariantList footer;
     for (int c = 0; c < grid->columns().size(); ++c) {
@@ -117,6 +113,15 @@ void TForm1::SpeedButton6Click() {
         MsgBox::warning(this, tooLarge);
         return;
     }
+
+    const QString path = FileDialog::getSaveFileName(this, QStringLiteral("导出到excel"), proposedExportFileName(tab),
+                                                     QStringLiteral("excel (*.xls)"), false);
+    if (path.isEmpty())
+        return;
+    if (QFileInfo::exists(path) &&
+        !MsgBox::question(this, QStringLiteral("文件已存在，要覆盖吗？"), QStringLiteral("Zorvane")))
+        return;
+
     QProgressDialog progress(QStringLiteral("正在导出…"), QStringLiteral("取消"), 0, 100, this);
     progress.setWindowTitle(QStringLiteral("Zorvane"));
     progress.setWindowModality(Qt::WindowModal);
@@ -125,8 +130,10 @@ void TForm1::SpeedButton6Click() {
         progress.setValue(total > 0 ? int(written * 100 / total) : 100);
         return !progress.wasCanceled();
     };
+    // A write error reaches the user through the handler's guard, naming the file and the reason.
     if (ExcelWriter::write(path, sheet, step) == ExcelWriter::Result::Cancelled)
         return;
     progress.reset();
-    MsgBox::plain(this, QStringLiteral("数据已导出！"));
+    MsgBox::plain(this,
+                  QStringLiteral("数据已导出！\n%1").arg(QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath())));
 }

@@ -5,6 +5,7 @@
 #include "GridFooter.h"
 #include "GuiTestDb.h"
 #include "Periods.h"
+#include "SheetReaders.h"
 #include "TForm9.h"
 
 #include <QCheckBox>
@@ -13,16 +14,12 @@
 #include <QDir>
 #include <QFile>
 #include <QGroupBox>
-#include <QJsonArray>
-#include <QJsonDocument>
 #include <QLineEdit>
-#include <QProcess>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolButton>
-#include <QtEndian>
 #include <QtTest>
 
 namespace {
@@ -96,47 +93,6 @@ struct QueryFixture : GuiTestDb {
     }
 };
 
-// The rows of the file's only sheet as xlrd reads them: one string per row, cells "type:value" joined by "|".
-// Types are xlrd's: 0 empty, 1 text, 2 number, 6 blank.
-QStringList readWithXlrd(const QString& path) {
-    static const char* script = R"(
-import json, sys, xlrd
-book = xlrd.open_workbook(sys.argv[1])
-sheet = book.sheet_by_index(0)
-rows = []
-for r in range(sheet.nrows):
-    rows.append('|'.join('%d:%s' % (c.ctype, c.value if c.ctype != 2 else repr(c.value)) for c in sheet.row(r)))
-print(json.dumps(rows))
-)";
-    QProcess p;
-    p.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromUtf8(script), path});
-    if (!p.waitForFinished(20000) || p.exitCode() != 0) {
-        qWarning("xlrd failed (is python3-xlrd installed?): %s", p.readAllStandardError().constData());
-        return {QStringLiteral("xlrd failed")};
-    }
-    QStringList out;
-    for (const QJsonValue& v : QJsonDocument::fromJson(p.readAllStandardOutput()).array())
-        out << v.toString();
-    return out;
-}
-
-// The record numbers of a BIFF stream, with the row and column of each cell record.
-QStringList recordsOf(const QByteArray& bytes) {
-    QStringList out;
-    for (qsizetype at = 0; at + 4 <= bytes.size();) {
-        const quint16 number = qFromLittleEndian<quint16>(bytes.constData() + at);
-        const quint16 length = qFromLittleEndian<quint16>(bytes.constData() + at + 2);
-        QString r = QString::number(number, 16);
-        if (number == 0x0201 || number == 0x027E || number == 0x0203 || number == 0x0204)
-            r += QStringLiteral("@%1,%2")
-                     .arg(qFromLittleEndian<quint16>(bytes.constData() + at + 4))
-                     .arg(qFromLittleEndian<quint16>(bytes.constData() + at + 6));
-        out << r;
-        at += 4 + length;
-    }
-    return out;
-}
-
 } // namespace
 
 class TestQueryPage : public QObject {
@@ -174,7 +130,9 @@ private slots:
     void exportReadBack();
     void exportOverwriteQuestion();
     void exportBeforeQueryDoesNothing();
-    void exportTooLargeWritesNothing();
+    void exportTooLargeRefusedBeforeDialog();
+    void exportErrorNamesFile();
+    void exportOddFileName();
     void screenshots();
 };
 
@@ -776,24 +734,16 @@ void TestQueryPage::exportRecordLayout() {
     FileDialog::queueFileName(path); // no extension: used as typed
     MsgBox::queueAnswer(MsgBox::Answer::Ok);
     f.click("SpeedButton6");
-    QCOMPARE(MsgBox::shown().last().text, QString("数据已导出！"));
+    QCOMPARE(MsgBox::shown().last().text, QString("数据已导出！\n%1").arg(path));
     QCOMPARE(MsgBox::shown().last().icon, MsgBox::Icon::None);
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
-    const QByteArray bytes = file.readAll();
-    QStringList expected{"809", "42"}; // BOF, CODEPAGE
-    // Titles, then the record: number column blank, texts as labels, the amount a number; then the footer.
-    for (int c = 0; c < 8; ++c)
-        expected << QString("204@0,%1").arg(c);
-    expected << "201@1,0";
-    for (int c = 1; c < 8; ++c)
-        expected << QString("%1@1,%2").arg(c == 6 ? "203" : "204").arg(c);
-    for (int c = 0; c < 8; ++c)
-        expected << QString("%1@2,%2").arg(c == 6 ? "203" : "204").arg(c);
-    expected << "a";
-    QCOMPARE(recordsOf(bytes), expected);
-    QCOMPARE(bytes.left(12).toHex(), QByteArray("090808000000100000000000"));
-    QCOMPARE(bytes.mid(12, 6).toHex(), QByteArray("42000200a803")); // code page 936
+    QCOMPARE(file.read(8).toHex(), QByteArray("d0cf11e0a1b11ae1")); // a compound document
+    // Titles, then the record: number column blank, texts as texts, the amount a number; then the footer.
+    QCOMPARE(readWithXlrd(path),
+             QStringList({"1:序号|1:支出日期|1:支出人|1:支付方式|1:支出类别|1:支出项目|1:支出金额（元）|1:备注",
+                          "0:|1:2024-4-3|1:张三|1:现金|1:餐饮|1:午餐|2:12.5|1:好",
+                          "1:合计|1:当月|1:所有人员|1:所有方式|1:所有类别|1:所有项目|2:12.5|1:所有备注"}));
 }
 
 void TestQueryPage::exportReadBack() {
@@ -859,7 +809,7 @@ void TestQueryPage::exportOverwriteQuestion() {
     MsgBox::queueAnswer(MsgBox::Answer::Yes);
     MsgBox::queueAnswer(MsgBox::Answer::Ok);
     f.click("SpeedButton6");
-    QCOMPARE(MsgBox::shown().last().text, QString("数据已导出！"));
+    QCOMPARE(MsgBox::shown().last().text, "数据已导出！\n" + path);
     QCOMPARE(readWithXlrd(path).size(), 3);
     // Cancel in the dialog: nothing more.
     FileDialog::queueFileName(QString());
@@ -876,21 +826,59 @@ void TestQueryPage::exportBeforeQueryDoesNothing() {
     QVERIFY(MsgBox::shown().isEmpty());
 }
 
-// More records than one sheet's 16-bit row numbers can hold: said before anything is written.
-void TestQueryPage::exportTooLargeWritesNothing() {
+// More records than one sheet's 16-bit row numbers can hold: said before the file dialog opens.
+void TestQueryPage::exportTooLargeRefusedBeforeDialog() {
     QueryFixture f({}, [](Connection& c) {
         c.execNative("with recursive n(i) as (select 1 union all select i + 1 from n where i < 65535) "
                      "insert into expenses (datee, teller, moneye) select '2024-04-01', 'x', 1 from n");
     });
     f.click("BitBtn10");
+    MsgBox::queueAnswer(MsgBox::Answer::Ok);
+    f.click("SpeedButton6"); // a file dialog here would fail the test: no name is queued
+    QCOMPARE(MsgBox::shown().size(), 1);
+    QCOMPARE(MsgBox::shown()[0].icon, MsgBox::Icon::Warning);
+    QVERIFY2(MsgBox::shown()[0].text.contains("65534") && MsgBox::shown()[0].text.contains("无法导出"),
+             qPrintable(MsgBox::shown()[0].text));
+
+    // One record fewer fits: the dialog opens and every row is written.
+    DM->ADOCon.execNative("delete from expenses where id = (select max(id) from expenses)");
+    f.click("BitBtn10");
     QTemporaryDir dir;
-    FileDialog::queueFileName(dir.filePath("big.xls"));
+    FileDialog::queueFileName(dir.filePath("full.xls"));
+    MsgBox::queueAnswer(MsgBox::Answer::Ok);
+    f.click("SpeedButton6");
+    QCOMPARE(MsgBox::shown().last().text, "数据已导出！\n" + dir.filePath("full.xls"));
+    const QStringList rows = readWithXlrd(dir.filePath("full.xls"));
+    QCOMPARE(rows.size(), 65536);
+    QCOMPARE(rows.last().section('|', 6, 6), QString("2:65534.0"));
+}
+
+// A file that cannot be written: the error names the file and the reason in Chinese, and no success follows.
+void TestQueryPage::exportErrorNamesFile() {
+    QueryFixture f({{"expenses", QDate(2024, 4, 2), 1}});
+    f.click("BitBtn10");
+    QTemporaryDir dir;
+    const QString path = dir.filePath("没有的文件夹/支出.xls");
+    FileDialog::queueFileName(path);
     MsgBox::queueAnswer(MsgBox::Answer::Ok);
     f.click("SpeedButton6");
     QCOMPARE(MsgBox::shown().size(), 1);
-    QCOMPARE(MsgBox::shown()[0].icon, MsgBox::Icon::Warning);
-    QVERIFY(MsgBox::shown()[0].text.contains("65"));
-    QVERIFY(QDir(dir.path()).isEmpty());
+    QCOMPARE(MsgBox::shown()[0].icon, MsgBox::Icon::Critical);
+    QCOMPARE(MsgBox::shown()[0].text.section(QChar(0xFF08), 0, 0),
+             QString("无法把数据导出到文件“%1”：文件夹“%2”不存在。").arg(path, dir.filePath("没有的文件夹")));
+}
+
+// A name holding characters of CSV and shell quoting lands exactly where it was chosen, under that name.
+void TestQueryPage::exportOddFileName() {
+    QueryFixture f({{"expenses", QDate(2024, 4, 2), 1}});
+    f.click("BitBtn10");
+    QTemporaryDir dir;
+    const QString name = QString::fromUtf8("报表\"1\" it's, 50%.xls");
+    FileDialog::queueFileName(dir.filePath(name));
+    MsgBox::queueAnswer(MsgBox::Answer::Ok);
+    f.click("SpeedButton6");
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{name});
+    QCOMPARE(readWithXlrd(dir.filePath(name)).size(), 3);
 }
 
 // With ZORVANE_SHOTS set to a folder: a picture of each result tab after a query on sample records.
