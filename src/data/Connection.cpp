@@ -6,7 +6,6 @@
 #include "JetDialect.h"
 #include "Schema.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -20,6 +19,25 @@ namespace {
 
 // Writers of another process wait this long for each other instead of failing at once.
 constexpr int BusyTimeoutMs = 5000;
+
+// QFile::copy writes a qt_temp.XXXXXX of its own first, which a kill would leave under a name nobody
+// knows; the restore's duplicate is written under its own name from the start.
+bool copyWhole(const QString& from, const QString& to) {
+    QFile in(from);
+    QFile out(to);
+    if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    QByteArray block(1 << 20, Qt::Uninitialized);
+    for (;;) {
+        const qint64 n = in.read(block.data(), block.size());
+        if (n < 0)
+            return false;
+        if (n == 0)
+            return out.flush();
+        if (out.write(block.constData(), n) != n)
+            return false;
+    }
+}
 
 QString nativePath(const QString& path) {
     return QDir::toNativeSeparators(path);
@@ -329,15 +347,14 @@ QString Connection::restoreFrom(const QString& file, const std::function<bool(in
     const QString folder = m_backupFolder.isEmpty() ? Backup::folderFor(m_path) : m_backupFolder;
     if (!QDir().mkpath(folder))
         throw DbError(QStringLiteral("无法建立备份文件夹 %1").arg(nativePath(folder)));
-    const QString copy =
-        QDir(folder).filePath(QStringLiteral("restore-%1.tmp").arg(QCoreApplication::applicationPid()));
+    const QString copy = Backup::restoreCopyPath(folder);
     const auto removeCopy = [&copy] {
         for (const char* suffix : {"", "-wal", "-shm"})
             QFile::remove(copy + QLatin1String(suffix));
     };
     removeCopy();
     checkFile(file);
-    if (!QFile::copy(file, copy))
+    if (!copyWhole(file, copy))
         throw DbError(QStringLiteral("无法读取所选文件：%1").arg(nativePath(file)));
     QString kept;
     try {

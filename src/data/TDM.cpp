@@ -11,6 +11,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 
 TDM* DM = nullptr;
 
@@ -185,7 +186,11 @@ QString TDM::SupportAddress() {
 }
 
 bool TDM::DataModuleCreate() {
-    return openDatabase(databasePath(), true);
+    const QString path = databasePath();
+    // What a run killed in the middle of a backup or a restore left behind; never what a running copy uses.
+    Backup::removeLeftovers(QFileInfo(path).absolutePath());
+    Backup::removeLeftovers(Backup::folderFor(path));
+    return openDatabase(path, true);
 }
 
 bool TDM::openDatabase(const QString& path, bool dailyBackups) {
