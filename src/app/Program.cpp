@@ -2,6 +2,7 @@
 
 #include "MsgBox.h"
 #include "Schema.h"
+#include "SignalExit.h"
 #include "TDM.h"
 #include "TForm1.h"
 #include "TForm2.h"
@@ -16,6 +17,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QScreen>
+#include <QSessionManager>
 #include <QTimer>
 #include <memory>
 
@@ -89,6 +91,24 @@ void createObjects(const QString& databasePath) {
     connectQuickEntry();
     Form8 = new TForm8(Form1);
     Form9 = new TForm9(Form1);
+}
+
+int run(const QString& databasePath) {
+    // SIGTERM, SIGINT and the end of the desktop session end the run as "退出" does: the database is
+    // closed, its log taken into kv.dat and removed.
+    SignalExit signalExit;
+    QObject::connect(qApp, &QCoreApplication::aboutToQuit, [] { closeDatabase(); });
+    QObject::connect(qApp, &QGuiApplication::commitDataRequest, [](QSessionManager&) { saveForSessionEnd(); });
+    createObjects(databasePath);
+    int rc = 0;
+    // A signal while a start-up message showed ended that message only: the run must not begin after it.
+    if (!signalExit.received()) {
+        Form5->start();
+        rc = QApplication::exec();
+    }
+    closeDatabase();
+    destroyObjects();
+    return rc;
 }
 
 void destroyObjects() {

@@ -9,6 +9,9 @@ namespace Program {
 // executable, or databasePath when one is given (tests). A database that cannot be opened shows the one
 // failure message with its reason; start-up goes on. A read-only file is said once to be view-only.
 void createObjects(const QString& databasePath = {});
+// The whole run in a QApplication made by the caller: signals end it as "退出" does, the objects are
+// created, the login window shows and the event loop runs until the end. Returns the exit code.
+int run(const QString& databasePath = {});
 void destroyObjects();
 
 // The end of the run, whatever ends it ("退出", a signal, the desktop session): closes the database, so

@@ -21,6 +21,7 @@ SignalExit::SignalExit(std::function<void(int)> exit, QObject* parent) : QObject
     connect(m_notifier, &QSocketNotifier::activated, this, [this] {
         unsigned char sig = 0;
         while (::read(pipeFds[0], &sig, 1) == 1) {
+            m_received = true;
             if (m_exit)
                 m_exit(sig);
             else

@@ -14,9 +14,14 @@ public:
     explicit SignalExit(std::function<void(int signal)> exit = {}, QObject* parent = nullptr);
     ~SignalExit() override;
 
+    // A signal came. One that came before the main event loop ran (a start-up message box was showing, with
+    // its own loop) ended only that loop; the program body then ends the run instead of starting it.
+    bool received() const { return m_received; }
+
 private:
     static void handle(int signal);
 
     QSocketNotifier* m_notifier = nullptr;
     std::function<void(int)> m_exit;
+    bool m_received = false;
 };

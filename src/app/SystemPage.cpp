@@ -7,6 +7,7 @@
 #include "DrawRecordNumber.h"
 #include "Guard.h"
 #include "MsgBox.h"
+#include "Passwords.h"
 #include "TDM.h"
 
 #include <QApplication>
@@ -71,10 +72,12 @@ QLineEdit* textEdit(QWidget* parent, const char* name, const char* accessible, b
     auto* e = new QLineEdit(parent);
     e->setObjectName(QString::fromLatin1(name));
     e->setAccessibleName(QString::fromUtf8(accessible));
-    e->setMaxLength(50);
     e->setFixedWidth(130);
+    // A password is checked whole when it is set, never cut while typing (the cut one would not log in).
     if (password)
         e->setEchoMode(QLineEdit::Password);
+    else
+        e->setMaxLength(50);
     return e;
 }
 
@@ -332,6 +335,11 @@ void TForm1::SpeedButton7Click() {
     // The password field decides, not how it was filled: a non-empty one needs the same repeat.
     if (!password.isEmpty() && password != repeat) {
         MsgBox::warning(this, QStringLiteral("两次密码输入不正确，请重新输入！"));
+        cxTextEdit2->setFocus();
+        return;
+    }
+    if (const QString error = Passwords::lengthError(password); !error.isEmpty()) {
+        MsgBox::warning(this, error);
         cxTextEdit2->setFocus();
         return;
     }

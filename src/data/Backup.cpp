@@ -3,12 +3,18 @@
 #include "Connection.h"
 #include "DbError.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <fcntl.h>
+#include <limits>
 #include <sqlcipher/sqlite3.h>
+#include <unistd.h>
 
 namespace Backup {
 namespace {
@@ -63,6 +69,61 @@ void copyInto(sqlite3* source, const QByteArray& key, const QString& target, con
     sqlite3_close(dest);
 }
 
+// A copy being written is marked by a lock of its own, held from before the engine opens the file until
+// after it has its final name, so that the start of another copy never takes it for a leftover, not even
+// in the moments the engine holds no lock on it. An open-file-description lock: the engine closing its
+// own descriptor of the file does not drop it.
+class InProgress {
+public:
+    explicit InProgress(const QString& part)
+        : m_fd(::open(QFile::encodeName(part).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644)) {
+        if (m_fd < 0)
+            return;
+        struct flock lock = {};
+        lock.l_type = F_RDLCK;
+        lock.l_whence = SEEK_SET;
+        lock.l_start = 0;
+        lock.l_len = 1;
+        ::fcntl(m_fd, F_OFD_SETLK, &lock);
+    }
+    ~InProgress() {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    InProgress(const InProgress&) = delete;
+    InProgress& operator=(const InProgress&) = delete;
+
+private:
+    int m_fd;
+};
+
+const QStringList& sideSuffixes() {
+    static const QStringList suffixes{QStringLiteral("-journal"), QStringLiteral("-wal"), QStringLiteral("-shm")};
+    return suffixes;
+}
+
+bool processAlive(qint64 pid) {
+    if (pid <= 0 || pid > std::numeric_limits<pid_t>::max())
+        return false;
+    return ::kill(pid_t(pid), 0) == 0 || errno == EPERM;
+}
+
+// Any lock on the file, of any process (this one's included): a copy is being written. When that cannot
+// be told, the file counts as in use.
+bool inUse(const QString& path) {
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return errno != ENOENT;
+    struct flock probe = {};
+    probe.l_type = F_WRLCK;
+    probe.l_whence = SEEK_SET;
+    probe.l_start = 0;
+    probe.l_len = 0; // the whole file and beyond, where the engine keeps its lock bytes
+    const bool locked = ::fcntl(fd, F_OFD_GETLK, &probe) != 0 || probe.l_type != F_UNLCK;
+    ::close(fd);
+    return locked;
+}
+
 void renameOver(const QString& part, const QString& target) {
     if (std::rename(QFile::encodeName(part).constData(), QFile::encodeName(target).constData()) != 0) {
         QFile::remove(part);
@@ -103,6 +164,7 @@ QString write(sqlite3* source, const QByteArray& key, const QString& folder, con
     const QString target = QDir(folder).filePath(fileName(at));
     const QString part = target + QStringLiteral(".part");
     QFile::remove(part);
+    const InProgress marked(part);
     try {
         copyInto(source, key, part, progress);
     } catch (const DbError& e) {
@@ -149,6 +211,7 @@ void copyDatabase(sqlite3* source, sqlite3* dest, const Progress& progress) {
 void writeFile(sqlite3* source, const QByteArray& key, const QString& target, const Progress& progress) {
     const QString part = target + QStringLiteral(".part");
     QFile::remove(part);
+    const InProgress marked(part);
     try {
         copyInto(source, key, part, progress ? progress : Progress([](int, int) { return true; }));
     } catch (const DbError& e) {
@@ -162,6 +225,39 @@ void prune(const QString& folder, int keep) {
     const QStringList names = list(folder);
     for (int i = 0; i < names.size() - keep; ++i)
         QFile::remove(QDir(folder).filePath(names[i]));
+}
+
+QString restoreCopyPath(const QString& folder) {
+    return QDir(folder).filePath(QStringLiteral("restore-%1.tmp").arg(QCoreApplication::applicationPid()));
+}
+
+QStringList removeLeftovers(const QString& folder) {
+    static const QRegularExpression restoreCopy(QStringLiteral("^restore-(\\d{1,10})\\.tmp$"));
+    static const QRegularExpression part(QStringLiteral("^.+\\.dat\\.part$"));
+    const QDir dir(folder);
+    // Each leftover with its journals; a journal whose file is already gone counts as that file's.
+    QStringList bases;
+    for (QString name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        for (const QString& suffix : sideSuffixes())
+            if (name.endsWith(suffix))
+                name.chop(suffix.size());
+        if (!bases.contains(name))
+            bases << name;
+    }
+    QStringList removed;
+    for (const QString& base : bases) {
+        const QRegularExpressionMatch copy = restoreCopy.match(base);
+        if (copy.hasMatch()) {
+            if (processAlive(copy.captured(1).toLongLong()))
+                continue;
+        } else if (!part.match(base).hasMatch() || inUse(dir.filePath(base))) {
+            continue;
+        }
+        for (const QString& suffix : QStringList{QString()} + sideSuffixes())
+            if (QFile::remove(dir.filePath(base + suffix)))
+                removed << base + suffix;
+    }
+    return removed;
 }
 
 } // namespace Backup

@@ -41,4 +41,14 @@ void writeFile(sqlite3* source, const QByteArray& key, const QString& target, co
 // Removes all but the newest keep backups.
 void prune(const QString& folder, int keep = Keep);
 
+// The duplicate a restore reads from, in folder: restore-PID.tmp, named after the process that makes it.
+QString restoreCopyPath(const QString& folder);
+
+// Removes from folder what a run killed in the middle of a backup or a restore left there: half-written
+// copies (*.dat.part) and restore duplicates (restore-PID.tmp), each with its journals (-journal, -wal,
+// -shm). Kept, because another running copy of the program may be using them: a duplicate whose process
+// is alive, and a copy that some process holds locked (every copy in progress is). Returns the names
+// removed. Run at start, before this process writes any copy of its own.
+QStringList removeLeftovers(const QString& folder);
+
 } // namespace Backup

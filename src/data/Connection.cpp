@@ -6,7 +6,6 @@
 #include "JetDialect.h"
 #include "Schema.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -25,8 +24,8 @@ constexpr int BusyTimeoutMs = 5000;
 // Whether two names lead to one file however they are spelt: "./kv.dat", "../folder/kv.dat", a symbolic or
 // a hard link. A name that does not exist yet is compared as a cleaned absolute path.
 bool sameFile(const QString& a, const QString& b) {
-    struct stat sa {
-    }, sb{};
+    struct stat sa = {};
+    struct stat sb = {};
     if (::stat(QFile::encodeName(a).constData(), &sa) == 0 && ::stat(QFile::encodeName(b).constData(), &sb) == 0)
         return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
     return QDir::cleanPath(QFileInfo(a).absoluteFilePath()) == QDir::cleanPath(QFileInfo(b).absoluteFilePath());
@@ -38,6 +37,25 @@ bool isLiveFile(const QString& name, const QString& database) {
         if (sameFile(name, database + QLatin1String(suffix)))
             return true;
     return false;
+}
+
+// QFile::copy writes a qt_temp.XXXXXX of its own first, which a kill would leave under a name nobody
+// knows; the restore's duplicate is written under its own name from the start.
+bool copyWhole(const QString& from, const QString& to) {
+    QFile in(from);
+    QFile out(to);
+    if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    QByteArray block(1 << 20, Qt::Uninitialized);
+    for (;;) {
+        const qint64 n = in.read(block.data(), block.size());
+        if (n < 0)
+            return false;
+        if (n == 0)
+            return out.flush();
+        if (out.write(block.constData(), n) != n)
+            return false;
+    }
 }
 
 QString nativePath(const QString& path) {
@@ -359,15 +377,14 @@ QString Connection::restoreFrom(const QString& file, const std::function<bool(in
     const QString folder = m_backupFolder.isEmpty() ? Backup::folderFor(m_path) : m_backupFolder;
     if (!QDir().mkpath(folder))
         throw DbError(QStringLiteral("无法建立备份文件夹 %1").arg(nativePath(folder)));
-    const QString copy =
-        QDir(folder).filePath(QStringLiteral("restore-%1.tmp").arg(QCoreApplication::applicationPid()));
+    const QString copy = Backup::restoreCopyPath(folder);
     const auto removeCopy = [&copy] {
         for (const char* suffix : {"", "-wal", "-shm"})
             QFile::remove(copy + QLatin1String(suffix));
     };
     removeCopy();
     checkFile(file);
-    if (!QFile::copy(file, copy))
+    if (!copyWhole(file, copy))
         throw DbError(QStringLiteral("无法读取所选文件：%1").arg(nativePath(file)));
     QString kept;
     try {

@@ -1,6 +1,7 @@
 #include "Passwords.h"
 
 #include "DbError.h"
+#include "Format.h"
 
 #include <QByteArray>
 #include <QStringList>
@@ -26,6 +27,15 @@ QByteArray derive(const QString& password, const QByteArray& salt, int iteration
 }
 
 } // namespace
+
+QString lengthError(const QString& password) {
+    const qsizetype n = Format::characters(password.trimmed());
+    if (n <= MaxLength)
+        return {};
+    return QStringLiteral("密码太长：最多 %1 个字符，输入的有 %2 个。密码没有修改，请输入短一些的密码。")
+        .arg(MaxLength)
+        .arg(n);
+}
 
 QString hash(const QString& password) {
     QByteArray salt(SaltBytes, '\0');

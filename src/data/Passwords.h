@@ -5,6 +5,11 @@
 // Passwords are stored as salted PBKDF2-HMAC-SHA256 hashes: "pbkdf2_sha256$iterations$salt$hash" (base64).
 namespace Passwords {
 
+// The longest password accepted, in characters. A longer one is refused whole, never cut.
+constexpr int MaxLength = 200;
+// Why a password (as typed, blanks trimmed) cannot be set, or an empty text when it can.
+QString lengthError(const QString& password);
+
 QString hash(const QString& password);
 
 // True when password matches the stored hash. A stored value that is not a hash never matches.

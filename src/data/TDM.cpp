@@ -11,6 +11,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 
 TDM* DM = nullptr;
 
@@ -185,7 +186,11 @@ QString TDM::SupportAddress() {
 }
 
 bool TDM::DataModuleCreate() {
-    return openDatabase(databasePath(), true);
+    const QString path = databasePath();
+    // What a run killed in the middle of a backup or a restore left behind; never what a running copy uses.
+    Backup::removeLeftovers(QFileInfo(path).absolutePath());
+    Backup::removeLeftovers(Backup::folderFor(path));
+    return openDatabase(path, true);
 }
 
 bool TDM::openDatabase(const QString& path, bool dailyBackups) {
@@ -255,6 +260,8 @@ bool TDM::checkPassword(const QString& userName, const QString& password, int* u
 }
 
 void TDM::setUserPassword(int userId, const QString& password) {
+    if (const QString error = Passwords::lengthError(password); !error.isEmpty())
+        throw DbError(error);
     if (ADOCon.exec(QStringLiteral("update users set psw = :psw where id = :id"),
                     {{QStringLiteral("psw"), Passwords::hash(password)}, {QStringLiteral("id"), userId}}) == 0)
         throw DbError(QStringLiteral("用户不存在，密码未修改。"));
@@ -336,8 +343,11 @@ void TDM::ADOQusersBeforePost(Dataset& ds) {
         ds.setValue(QStringLiteral("qx"), false);
     // What the grid holds is either the stored hash or a password just typed; only the latter is hashed.
     const QVariant psw = ds.value(QStringLiteral("psw"));
-    if (!psw.isNull() && !Passwords::isHash(psw.toString()))
+    if (!psw.isNull() && !Passwords::isHash(psw.toString())) {
+        if (const QString error = Passwords::lengthError(psw.toString()); !error.isEmpty())
+            throw DbError(error);
         ds.setValue(QStringLiteral("psw"), Passwords::hash(psw.toString().trimmed()));
+    }
 }
 
 void TDM::backupTo(const QString& target, const std::function<bool(int, int)>& progress) {

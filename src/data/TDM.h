@@ -103,7 +103,7 @@ public:
     // false when nothing changed (the same name and no password).
     bool changeAdministrator(const QString& userName, const QString* password);
     // ADOQusers before a post: the user name trimmed, refused when empty or taken; a password typed into
-    // the grid trimmed and stored as its hash.
+    // the grid trimmed and stored as its hash (refused whole when longer than Passwords::MaxLength).
     void ADOQusersBeforePost(Dataset& ds);
 
     // Backups by hand and the restore of one (see Connection). The restore closes every open dataset,

@@ -55,6 +55,13 @@ TForm5::TForm5(QWidget* parent) : QDialog(parent) {
     Panel1->setObjectName(QStringLiteral("Panel1"));
     Panel1->setFrameShape(QFrame::HLine);
     Panel1->setFrameShadow(QFrame::Sunken);
+    LabelWait = new QLabel(m_fields);
+    LabelWait->setObjectName(QStringLiteral("LabelWait"));
+    LabelWait->setStyleSheet(QStringLiteral("color: #c00000;"));
+    QSizePolicy keepRoom = LabelWait->sizePolicy();
+    keepRoom.setRetainSizeWhenHidden(true); // the buttons stay where they are when it shows
+    LabelWait->setSizePolicy(keepRoom);
+    LabelWait->hide();
     BitBtn1 = new QPushButton(QStringLiteral("登录"), m_fields);
     BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
     BitBtn1->setDefault(true);
@@ -67,11 +74,12 @@ TForm5::TForm5(QWidget* parent) : QDialog(parent) {
     grid->addWidget(Label2, 1, 0);
     grid->addWidget(Edit2, 1, 1);
     grid->addWidget(Panel1, 2, 0, 1, 2);
+    grid->addWidget(LabelWait, 3, 0, 1, 2);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
     buttons->addWidget(BitBtn1);
     buttons->addWidget(BitBtn2);
-    grid->addLayout(buttons, 3, 0, 1, 2);
+    grid->addLayout(buttons, 4, 0, 1, 2);
     grid->setColumnStretch(1, 1);
 
     Panel2 = new QFrame(this);
@@ -100,10 +108,16 @@ TForm5::TForm5(QWidget* parent) : QDialog(parent) {
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setInterval(1000);
+    TimerWait = new QTimer(this);
+    TimerWait->setObjectName(QStringLiteral("TimerWait"));
+    TimerWait->setInterval(200); // the seconds shown never lag behind by more than a glance
 
     connectGuarded(BitBtn1, &QPushButton::clicked, this, &TForm5::BitBtn1Click);
     connectGuarded(BitBtn2, &QPushButton::clicked, this, &TForm5::BitBtn2Click);
     connectGuarded(Timer1, &QTimer::timeout, this, &TForm5::Timer1Timer);
+    connectGuarded(TimerWait, &QTimer::timeout, this, &TForm5::TimerWaitTimer);
+    // The wait belongs to a name: another name typed may try at once.
+    connectGuarded(ComboBox1, &QComboBox::editTextChanged, this, &TForm5::TimerWaitTimer);
 }
 
 void TForm5::start() {
@@ -151,6 +165,19 @@ void TForm5::Timer1Timer() {
     handOver(QStringLiteral("用户[]"));
 }
 
+void TForm5::TimerWaitTimer() {
+    const qint64 left = throttle.waitLeftMs(ComboBox1->currentText());
+    BitBtn1->setEnabled(left == 0);
+    LabelWait->setVisible(left > 0);
+    if (left == 0) {
+        TimerWait->stop();
+        return;
+    }
+    LabelWait->setText(QStringLiteral("密码错误次数过多，请 %1 秒后再试").arg((left + 999) / 1000));
+    if (!TimerWait->isActive())
+        TimerWait->start();
+}
+
 QString TForm5::userMarker(int userId, const QString& userName) {
     return userId == TDM::AdministratorId ? QStringLiteral("用户[管理员]") : QStringLiteral("用户[%1]").arg(userName);
 }
@@ -164,10 +191,16 @@ void TForm5::BitBtn1Click() {
         ComboBox1->setFocus();
         return;
     }
+    if (throttle.waitLeftMs(name) > 0) { // "登录" is disabled meanwhile; this is the safe side
+        TimerWaitTimer();
+        return;
+    }
     const QString password = Edit2->text().trimmed();
     const int id = DM->logIn(name, password);
     if (id == 0) {
+        throttle.failed(name); // the wait runs from the failure, also while the message shows
         MsgBox::warning(this, QStringLiteral("用户名或密码有误！"));
+        TimerWaitTimer();
         return;
     }
     handOver(userMarker(id, name));
@@ -181,6 +214,7 @@ void TForm5::handOver(const QString& marker) {
     if (m_handedOver)
         return;
     m_handedOver = true;
+    TimerWait->stop();
     hide();
     emit userLoggedIn(marker);
 }
@@ -190,6 +224,7 @@ void TForm5::cancel() {
         return;
     m_handedOver = true; // nobody is let in after this
     Timer1->stop();
+    TimerWait->stop();
     hide();
     emit loginCancelled();
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "LoginThrottle.h"
+
 #include <QDialog>
 
 class QComboBox;
@@ -31,11 +33,18 @@ public:
     QFrame* Panel2;
     QProgressBar* ProgressBar1;
     QTimer* Timer1;
+    // After repeated wrong passwords for a name: "密码错误次数过多，请 N 秒后再试", counting down while "登录"
+    // is disabled; TimerWait keeps the count (the window stays responsive meanwhile).
+    QLabel* LabelWait;
+    QTimer* TimerWait;
+    LoginThrottle throttle;
 
     void FormShow();
     void BitBtn1Click();
     void BitBtn2Click();
     void Timer1Timer();
+    // Shows how long the name typed must still wait, and enables "登录" once it may try.
+    void TimerWaitTimer();
 
     // The status-bar text for the account with this id and name.
     static QString userMarker(int userId, const QString& userName);

@@ -2,8 +2,8 @@
 
 #include "CompoundFile.h"
 #include "DbError.h"
+#include "FileErrors.h"
 #include "Format.h"
-#include "WriteProblem.h"
 
 #include <QDate>
 #include <QDir>
@@ -387,11 +387,7 @@ Result write(const QString& path, const ExcelSheet& sheet, const Progress& progr
     // failure before the commit removes it and leaves an existing file as it was.
     QSaveFile file(path);
     const qint64 size = CompoundFile::fileSize(stream.size());
-    const auto fail = [&] {
-        throw DbError(QStringLiteral("无法把数据导出到文件“%1”：%2")
-                          .arg(QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()),
-                               writeProblem(path, file.errorString(), size)));
-    };
+    const auto fail = [&] { throw FileErrors::cannotSave(path, file, size); };
     if (!file.open(QIODevice::WriteOnly))
         fail();
     // A failed write may only show at the commit, when the buffer goes to the disk.

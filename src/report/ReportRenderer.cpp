@@ -242,9 +242,10 @@ bool writePdf(const QList<PreparedPage>& pages, const QString& path, const QStri
     // Written beside the target and renamed over it when whole: a full disk or a failure keeps the old file.
     QSaveFile file(path);
     const auto fail = [&] {
-        *error = FileErrors::cannotSave(path, file);
+        const DbError e = FileErrors::cannotSave(path, file);
+        *error = e.message();
         if (detail)
-            *detail = file.errorString();
+            *detail = e.detail();
         file.cancelWriting();
         return false;
     };

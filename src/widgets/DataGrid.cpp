@@ -9,6 +9,7 @@
 #include "GridFooter.h"
 #include "Guard.h"
 #include "MsgBox.h"
+#include "Passwords.h"
 #include "Schema.h"
 
 #include <QApplication>
@@ -407,6 +408,10 @@ bool DataGrid::acceptText(int column, const QString& text, QString* message) con
     const int f = fieldOf(column);
     if (!ds || f < 0)
         return true;
+    if (this->column(column).password) {
+        *message = Passwords::lengthError(text);
+        return message->isEmpty();
+    }
     try {
         ds->parseText(f, text);
         return true;

@@ -44,15 +44,21 @@ public:
 
 private:
     void limit(QString& input, int& pos) const {
-        // The new part is what stands between the unchanged start and the unchanged end of the text.
+        // The new part is what stands between the unchanged start and the unchanged end of the text. The
+        // cursor stands right after what came in, so the text behind it is the unchanged end; only where it
+        // does not fit (a text set whole) the longest common end counts. Guessing from the texts alone would
+        // take a paste ending like the selection it replaces ("…ab" over "bob") as cut in its middle.
         const QString& before = m_last;
+        qsizetype tail = input.size() - pos;
+        if (tail < 0 || tail > before.size() || QStringView(input).right(tail) != QStringView(before).right(tail)) {
+            tail = 0;
+            while (tail < before.size() && tail < input.size() &&
+                   before[before.size() - 1 - tail] == input[input.size() - 1 - tail])
+                ++tail;
+        }
         qsizetype head = 0;
-        while (head < before.size() && head < input.size() && before[head] == input[head])
+        while (head < before.size() - tail && head < input.size() - tail && before[head] == input[head])
             ++head;
-        qsizetype tail = 0;
-        while (tail < before.size() - head && tail < input.size() - head &&
-               before[before.size() - 1 - tail] == input[input.size() - 1 - tail])
-            ++tail;
         if (head > 0 && input[head - 1].isHighSurrogate())
             --head;
         if (tail > 0 && input[input.size() - tail].isLowSurrogate())
@@ -97,6 +103,10 @@ QWidget* GridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&
         combo->setInsertPolicy(QComboBox::NoInsert);
         combo->setMaxVisibleItems(16);
         combo->addItems(col.pickItems);
+        // A suggesting list is typed into like any text cell: the same limit while typing.
+        if (combo->isEditable())
+            if (QValidator* limit = textLimit(index, combo))
+                combo->setValidator(limit);
         editor = combo;
     } else {
         editor = createLineEditor(parent, index);
@@ -112,10 +122,10 @@ QWidget* GridDelegate::createLineEditor(QWidget* parent, const QModelIndex& inde
     edit->setFrame(false);
     if (col.password)
         edit->setEchoMode(QLineEdit::Password);
-    const Dataset* ds = m_grid->dataset();
-    const int f = m_grid->fieldOf(index.column());
-    if (ds && f >= 0 && ds->field(f).type == FieldType::Text && ds->field(f).width > 0)
-        edit->setValidator(new CharacterLimit(ds->field(f).width, edit));
+    // A password is never cut: its length is checked whole when the cell is left.
+    if (!col.password)
+        if (QValidator* limit = textLimit(index, edit))
+            edit->setValidator(limit);
     if (col.editButton) {
         QAction* button = edit->addAction(ellipsisIcon(), QLineEdit::TrailingPosition);
         button->setToolTip(QStringLiteral("…"));
@@ -123,6 +133,14 @@ QWidget* GridDelegate::createLineEditor(QWidget* parent, const QModelIndex& inde
         connect(button, &QAction::triggered, edit, [grid, edit] { grid->onEditButton(edit); });
     }
     return edit;
+}
+
+QValidator* GridDelegate::textLimit(const QModelIndex& index, QObject* parent) const {
+    const Dataset* ds = m_grid->dataset();
+    const int f = m_grid->fieldOf(index.column());
+    if (ds && f >= 0 && ds->field(f).type == FieldType::Text && ds->field(f).width > 0)
+        return new CharacterLimit(ds->field(f).width, parent);
+    return nullptr;
 }
 
 void GridDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const {

@@ -3,11 +3,13 @@
 #include <QStyledItemDelegate>
 
 class DataGrid;
+class QValidator;
 
 // Cell editors and cell painting of a DataGrid, chosen from the column's settings: a closed or
 // suggesting drop-down for pick lists, a calculator edit for amounts, an edit with a "…" button,
-// or a plain edit limited to the field's width. Every cell is painted as usual and then handed to
-// the grid's draw hook.
+// or a plain edit. Whatever is typed into a text field is limited to the field's width as it is typed,
+// except a password, which is never cut. Every cell is painted as usual and then handed to the grid's
+// draw hook.
 class GridDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:
@@ -27,6 +29,8 @@ public:
 
 private:
     QWidget* createLineEditor(QWidget* parent, const QModelIndex& index) const;
+    // The limit of a text field's width while typing, or null when the cell's field has none.
+    QValidator* textLimit(const QModelIndex& index, QObject* parent) const;
 
     DataGrid* m_grid;
 };

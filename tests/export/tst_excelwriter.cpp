@@ -6,9 +6,9 @@
 #include "DbError.h"
 #include "ExcelWriter.h"
 #include "ExportFileName.h"
+#include "FileErrors.h"
 #include "SheetReaders.h"
 #include "TestDb.h"
-#include "WriteProblem.h"
 
 #include <QtEndian>
 #include <csignal>
@@ -390,7 +390,7 @@ void TestExcelWriter::unwritableTarget() {
         ExcelWriter::write(file, sheetOfRows(1));
         QFAIL("an unwritable file was written");
     } catch (const DbError& e) {
-        QVERIFY2(e.message().startsWith(QString("无法把数据导出到文件“%1”：").arg(file)), qPrintable(e.message()));
+        QVERIFY2(e.message().startsWith(QString("无法保存文件“%1”：").arg(file)), qPrintable(e.message()));
         QVERIFY2(e.message().contains(reason.contains("%1") ? reason.arg(dir.path()) : reason),
                  qPrintable(e.message()));
     }
@@ -441,7 +441,8 @@ void TestExcelWriter::failedWriteKeepsOldFile() {
     setrlimit(RLIMIT_FSIZE, &old);
     std::signal(SIGXFSZ, oldSignal);
 
-    QVERIFY2(message.startsWith(QString("无法把数据导出到文件“%1”：写入文件时出错").arg(file)), qPrintable(message));
+    QVERIFY2(message.startsWith(QString("无法保存文件“%1”：文件超过了系统允许的大小。").arg(file)),
+             qPrintable(message));
     QCOMPARE(readAll(file), before);
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"支出.xls"});
 }
@@ -451,12 +452,11 @@ void TestExcelWriter::failedWriteKeepsOldFile() {
 void TestExcelWriter::fullDiskReason() {
     QTemporaryDir dir;
     const QString file = dir.filePath("支出.xls");
-    const QString full = writeProblem(file, "No space left on device", qint64(1) << 60);
-    QVERIFY2(full.startsWith("磁盘空间不足：需要 1099511627776.0 MB，只剩 ") &&
-                 full.endsWith(" MB。（No space left on device）"),
-             qPrintable(full));
-    QCOMPARE(writeProblem(file, "Input/output error", 1),
-             QString("写入文件时出错，文件可能正被其他程序使用，或磁盘有问题。（Input/output error）"));
+    const QString full = FileErrors::reason(file, QFileDevice::WriteError, "No space left on device", qint64(1) << 60);
+    QVERIFY2(full.startsWith("磁盘空间不足：需要 1099511627776.0 MB，只剩 ") && full.endsWith(" MB"), qPrintable(full));
+    QCOMPARE(FileErrors::reason(file, QFileDevice::WriteError, "No space left on device"), QString("磁盘空间不足"));
+    QCOMPARE(FileErrors::reason(file, QFileDevice::WriteError, "Input/output error", 1),
+             QString("磁盘或存储设备读写出错"));
 }
 
 void TestExcelWriter::sheetFromDetailDataset() {

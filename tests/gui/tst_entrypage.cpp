@@ -9,6 +9,7 @@
 #include "Transaction.h"
 
 #include <QAccessible>
+#include <QComboBox>
 #include <QDateEdit>
 #include <QLineEdit>
 #include <QTabBar>
@@ -84,6 +85,7 @@ private slots:
     void thirtyOneDayMonth();
     void thirtyFirstTabWithoutRecordsDatesTheThirtyFirst();
     void textLimitCountsCharacters();
+    void everyTextCellLimitedWhileTyping();
     void barRefreshErrorLeavesSave();
     void accessibleNames();
     void calculatedFooterOverManyRows();
@@ -691,6 +693,65 @@ void TestEntryPage::textLimitCountsCharacters() {
     editor->insert("XYZ");
     QCOMPARE(editor->text(), QString(10, 'b') + "XY" + QString(38, 'b'));
     QCOMPARE(editor->cursorPosition(), 12);
+}
+
+// Every cell of every grid where text is typed (a plain edit or a suggesting list such as the note) keeps to
+// its field's width while typing: a paste past it is cut, a keystroke at it does not go in. Passwords are
+// the exception (checked whole when the cell is left).
+void TestEntryPage::everyTextCellLimitedWhileTyping() {
+    EntryFixture f([](Connection& c) {
+        EntryFixture::add(c, "expenses", QDate(2024, 4, 3), 10);
+        EntryFixture::add(c, "sincome", QDate(2024, 4, 3), 20);
+        c.exec("insert into users (id, username, truename, psw, qx) values (2, 'bob', '', '', -1)");
+    });
+    EntryFixture::clickTab(EntryFixture::subTabs(), 1); // the incomes are read when their tab shows
+    QVERIFY(DM->ADOQincom->isOpen() && DM->ADOQ->isOpen());
+    DM->loggedInUserId = TDM::AdministratorId;
+    Form1->enterAfterLogin("用户[管理员]");
+    Form1->dxNavBar1Item10->click(); // the users grid takes its records when the system page shows
+    for (Dataset* ds : {DM->ADOQchaxun, DM->ADOQschaxun, DM->ADOQusers}) {
+        ds->close();
+        ds->open();
+    }
+    QStringList checked;
+    for (DataGrid* g : Form1->findChildren<DataGrid*>()) {
+        Dataset* ds = g->dataset();
+        if (!ds || !ds->isOpen() || g->model()->rowCount() == 0 ||
+            g->editTriggers() == QAbstractItemView::NoEditTriggers)
+            continue;
+        for (int c = 1; c < g->columns().size(); ++c) {
+            const QModelIndex cell = g->model()->index(0, c);
+            const int field = g->fieldOf(c);
+            if (field < 0 || !(cell.flags() & Qt::ItemIsEditable) || ds->field(field).type != FieldType::Text ||
+                g->column(c).password)
+                continue;
+            const QString name = g->objectName() + "/" + ds->field(field).name;
+            const int width = ds->field(field).width;
+            QVERIFY2(width > 0, qPrintable(name));
+            g->setCurrentIndex(cell);
+            g->edit(cell);
+            QWidget* editor = g->indexWidget(cell);
+            QVERIFY2(editor, qPrintable(name));
+            auto* line = qobject_cast<QLineEdit*>(editor);
+            if (auto* combo = qobject_cast<QComboBox*>(editor))
+                line = combo->isEditable() ? combo->lineEdit() : nullptr; // a closed list is picked from, not typed
+            if (line) {
+                line->selectAll();
+                line->insert(QString(width - 1, QChar(u'字')) + "ab");
+                QVERIFY2(Format::characters(line->text()) == width, qPrintable(name));
+                QTest::keyClicks(line, "X");
+                QVERIFY2(line->text() == QString(width - 1, QChar(u'字')) + "a",
+                         qPrintable(name + ": " + line->text().right(3)));
+                checked << name;
+            }
+            QTest::keyClick(editor, Qt::Key_Escape);
+            if (ds->state() != Dataset::State::Browse)
+                ds->cancel();
+        }
+    }
+    for (const char* cell : {"DBGridEh1/beizhu", "DBGridEh8/beizhu", "DBGridEh5/beizhu", "DBGridEh9/beizhu",
+                             "DBGridEh1/item", "DBGridEh7/username", "DBGridEh7/truename"})
+        QVERIFY2(checked.contains(cell), cell);
 }
 
 // A bar refresh that fails after a save shows its own error; the save stays a success.

@@ -62,7 +62,7 @@ private slots:
     void logIn();
     void enterInEitherField_data();
     void enterInEitherField();
-    void wrongPasswordThreeTimes();
+    void wrongPasswordsWaitLonger();
     void exitEndsRun_data();
     void exitEndsRun();
     void unopenedDataNeverHangs();
@@ -212,18 +212,53 @@ void TestLogin::enterInEitherField() {
     QVERIFY(!Form5->isVisible());
 }
 
-void TestLogin::wrongPasswordThreeTimes() {
+// Three wrong passwords for a name cost nothing; after each further one the next try waits 2, 4, 8, 16 and at
+// most 30 seconds, counted down in the window while "登录" is disabled. Other names are not held up.
+void TestLogin::wrongPasswordsWaitLonger() {
     LoginFixture db;
+    qint64 now = 5'000'000;
+    Form5->throttle.clock = [&now] { return now; };
     LoginFixture::start();
-    for (int i = 0; i < 3; ++i) {
-        LoginFixture::type("admin", QString("80725%1").arg(i));
+    auto* wait = Form5->findChild<QLabel*>("LabelWait");
+    QVERIFY(wait);
+    const auto tryWrong = [](const QString& name) {
+        LoginFixture::type(name, "807250");
         MsgBox::queueAnswer(MsgBox::Answer::Ok);
         QTest::mouseClick(Form5->BitBtn1, Qt::LeftButton);
+        QCOMPARE(MsgBox::shown().last().text, QString("用户名或密码有误！"));
+    };
+    const auto waitShown = [wait](int seconds) {
+        return !Form5->BitBtn1->isEnabled() && wait->isVisible() && Form5->TimerWait->isActive() &&
+               wait->text() == QString("密码错误次数过多，请 %1 秒后再试").arg(seconds);
+    };
+    for (int i = 0; i < LoginThrottle::FreeTries; ++i) {
+        QVERIFY(Form5->BitBtn1->isEnabled() && !wait->isVisible());
+        tryWrong("admin");
     }
-    QCOMPARE(MsgBox::shown().size(), 3);
-    QVERIFY(Form5->isVisible() && !Form1->isVisible());
-    // No lock-out: the right password still lets the administrator in.
+    for (int seconds : {2, 4, 8, 16, 30, 30}) {
+        QVERIFY2(waitShown(seconds), qPrintable(wait->text()));
+        // Enter tries nothing meanwhile (a message box would fail the test).
+        QTest::keyClick(Form5->Edit2, Qt::Key_Return);
+        now += seconds * 1000 - 1;
+        Form5->TimerWaitTimer();
+        QVERIFY2(waitShown(1), qPrintable(wait->text())); // the last second is still counted
+        now += 1;
+        Form5->TimerWaitTimer();
+        QVERIFY(Form5->BitBtn1->isEnabled() && !wait->isVisible() && !Form5->TimerWait->isActive());
+        tryWrong(" ADMIN "); // the same name, whatever its case and blanks
+    }
+    QCOMPARE(MsgBox::shown().size(), 9);
+    // Another name may try at once, and has its own three free tries.
+    LoginFixture::type("张三", "x");
+    QVERIFY(Form5->BitBtn1->isEnabled() && !wait->isVisible());
+    for (int i = 0; i < LoginThrottle::FreeTries - 1; ++i)
+        tryWrong("张三");
+    QVERIFY(Form5->BitBtn1->isEnabled());
+    // Back on the first name the wait goes on; once it is over the right password lets the administrator in.
     LoginFixture::type("admin", "807254");
+    QVERIFY(waitShown(30));
+    now += 30'000;
+    Form5->TimerWaitTimer();
     QTest::mouseClick(Form5->BitBtn1, Qt::LeftButton);
     QCOMPARE(Form1->statusPanelText(0), QString("用户[管理员]"));
 }

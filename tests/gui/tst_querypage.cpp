@@ -865,7 +865,7 @@ void TestQueryPage::exportErrorNamesFile() {
     QCOMPARE(MsgBox::shown().size(), 1);
     QCOMPARE(MsgBox::shown()[0].icon, MsgBox::Icon::Critical);
     QCOMPARE(MsgBox::shown()[0].text.section(QChar(0xFF08), 0, 0),
-             QString("无法把数据导出到文件“%1”：文件夹“%2”不存在。").arg(path, dir.filePath("没有的文件夹")));
+             QString("无法保存文件“%1”：文件夹“%2”不存在。").arg(path, dir.filePath("没有的文件夹")));
 }
 
 // A name holding characters of CSV and shell quoting lands exactly where it was chosen, under that name.

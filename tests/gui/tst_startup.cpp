@@ -3,8 +3,38 @@
 #include "GuiTestDb.h"
 
 #include <QFile>
+#include <QMessageBox>
+#include <QProcess>
 #include <QScopeGuard>
 #include <QtTest>
+#include <csignal>
+#include <cstdio>
+
+namespace {
+
+// The child: the whole run of the program over a file, as main() runs it (message boxes are real, shown
+// offscreen, with nobody to answer them). It prints each window and box as it shows.
+class ShowReporter : public QObject {
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show && watched->isWidgetType() && static_cast<QWidget*>(watched)->isWindow()) {
+            const auto* box = qobject_cast<QMessageBox*>(watched);
+            const QString line = box ? QStringLiteral("box ") + box->text().section(QLatin1Char('\n'), -1)
+                                     : QStringLiteral("window ") + watched->objectName();
+            std::printf("%s\n", line.toUtf8().constData());
+            std::fflush(stdout);
+        }
+        return false;
+    }
+};
+
+int runProgram(const QString& path) {
+    ShowReporter reporter;
+    qApp->installEventFilter(&reporter);
+    return Program::run(path);
+}
+
+} // namespace
 
 class TestStartup : public QObject {
     Q_OBJECT
@@ -18,6 +48,8 @@ private slots:
     void readOnlyFileSaidOnce();
     void failedBackupWarnsOnce();
     void endOfRunLeavesFileAlone();
+    void signalEndsRun_data();
+    void signalEndsRun();
 };
 
 void TestStartup::refusedFileShowsReason() {
@@ -95,5 +127,61 @@ void TestStartup::endOfRunLeavesFileAlone() {
     QCOMPARE(QDir(db.dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"kv.dat"});
 }
 
-QTEST_MAIN(TestStartup)
+void TestStartup::signalEndsRun_data() {
+    QTest::addColumn<bool>("empty");
+    QTest::addColumn<QByteArray>("waitFor"); // what shows when the signal comes
+    // The failure message shows in its own event loop, before the program's loop has started.
+    QTest::newRow("start-up failure message")
+        << true << QByteArray("box 原因：数据库文件是空的（0 字节），其中没有任何数据。");
+    QTest::newRow("login window") << false << QByteArray("window Form5");
+}
+
+// One SIGTERM ends the run wherever it stands, with no box answered; the main window never shows.
+void TestStartup::signalEndsRun() {
+    QFETCH(bool, empty);
+    QFETCH(QByteArray, waitFor);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("kv.dat");
+    if (empty) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    } else {
+        Schema::createFile(path, TDM::DatabasePassword);
+        Connection con;
+        con.open(path, TDM::DatabasePassword);
+        con.exec("update flagg set flagg = -1 where flagname = 'dl'");
+    }
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(), {"--program", path});
+    auto stop = qScopeGuard([&child] {
+        child.kill();
+        child.waitForFinished();
+    });
+    QByteArray out;
+    while (!out.contains(waitFor + "\n")) {
+        QVERIFY2(child.waitForReadyRead(60000), out.constData());
+        out += child.readAllStandardOutput();
+    }
+    QVERIFY(::kill(pid_t(child.processId()), SIGTERM) == 0);
+    QVERIFY2(child.waitForFinished(60000), "the first SIGTERM did not end the run");
+    out += child.readAllStandardOutput();
+    QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(child.exitCode(), 0);
+    QVERIFY2(!out.contains("window Form1"), out.constData());
+    // The database was closed: nothing is left beside it.
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"kv.dat"});
+}
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    if (argc == 3 && qstrcmp(argv[1], "--program") == 0)
+        return runProgram(QString::fromLocal8Bit(argv[2]));
+    app.setAttribute(Qt::AA_Use96Dpi, true);
+    TestStartup test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_startup.moc"

@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTabWidget>
@@ -92,6 +93,8 @@ private slots:
     void noDataNoLoginSwitch();
     void deleteThreeUsers();
     void gridPasswordIsHashedNeverMaskWritten();
+    void longPasswordWholeOrRefused_data();
+    void longPasswordWholeOrRefused();
     void duplicateNameRefused_data();
     void duplicateNameRefused();
     void gridEditThenPageSwitch();
@@ -400,6 +403,67 @@ void TestSystemPage::gridPasswordIsHashedNeverMaskWritten() {
     QCOMPARE(SystemFixture::grid()->model()->index(row, SystemFixture::grid()->columnOfField("psw")).data().toString(),
              QString("******"));
     QCOMPARE(DM->logIn("张三", "新密码'1"), 2);
+}
+
+// A long password is taken whole or refused with the reason, in the grid and in the administrator's fields;
+// a cut one would be stored while the typed one fails at login.
+void TestSystemPage::longPasswordWholeOrRefused_data() {
+    QTest::addColumn<bool>("grid");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<bool>("accepted");
+    const QString longest = QString(199, 'x') + "密";
+    const QString tooLong = longest + "z";
+    for (bool grid : {true, false}) {
+        const char* where = grid ? "grid" : "administrator";
+        QTest::addRow("%s, 200 characters", where) << grid << longest << true;
+        QTest::addRow("%s, 200 and blanks around", where) << grid << "  " + longest + " " << true;
+        QTest::addRow("%s, 201 characters", where) << grid << tooLong << false;
+    }
+    // The administrator's fields once cut at 50.
+    QTest::newRow("administrator, 60 characters") << false << QString(60, 'p') << true;
+}
+
+void TestSystemPage::longPasswordWholeOrRefused() {
+    QFETCH(bool, grid);
+    QFETCH(QString, password);
+    QFETCH(bool, accepted);
+    SystemFixture db;
+    const int id = grid ? 2 : 1;
+    const QString before = SystemFixture::storedPassword(id);
+    QPointer<QLineEdit> editor;
+    if (grid) {
+        SystemFixture::typeInto(SystemFixture::gridRowOf("张三"), "psw", password);
+        editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        QCOMPARE(editor->text(), password); // nothing cut while typing
+        MsgBox::queueAnswer(MsgBox::Answer::Ok);
+        Form1->BitBtn19->click(); // the editor keeps the focus: only the button's own check runs
+    } else {
+        Form1->cxTextEdit2->setText(password);
+        Form1->cxTextEdit3->setText(password);
+        QCOMPARE(Form1->cxTextEdit2->text(), password);
+        QCOMPARE(Form1->cxTextEdit3->text(), password);
+        MsgBox::queueAnswer(MsgBox::Answer::Yes);
+        MsgBox::queueAnswer(MsgBox::Answer::Ok);
+        QTest::mouseClick(Form1->SpeedButton7, Qt::LeftButton);
+    }
+    const QString name = grid ? "张三" : "admin";
+    if (accepted) {
+        QCOMPARE(SystemFixture::texts().last(), QString(grid ? "数据修改或保存成功！" : "修改成功！"));
+        QCOMPARE(DM->logIn(name, password.trimmed()), id);
+        return;
+    }
+    QCOMPARE(MsgBox::shown().last().icon, MsgBox::Icon::Warning);
+    QCOMPARE(MsgBox::shown().last().text,
+             QString("密码太长：最多 200 个字符，输入的有 201 个。密码没有修改，请输入短一些的密码。"));
+    QCOMPARE(SystemFixture::storedPassword(id), before);
+    QCOMPARE(DM->logIn(name, password.left(200)), 0); // nothing cut was stored either
+    if (grid) {
+        QVERIFY(SystemFixture::grid()->isEditing() && editor); // the text stays for the user to shorten
+        QCOMPARE(editor->text(), password);
+        QTest::keyClick(editor, Qt::Key_Escape);
+    } else {
+        QCOMPARE(Form1->cxTextEdit2->text(), password);
+    }
 }
 
 void TestSystemPage::duplicateNameRefused_data() {
