@@ -10,6 +10,7 @@
 #include "SheetReaders.h"
 #include "TestDb.h"
 
+#include <QRegularExpression>
 #include <QtEndian>
 #include <csignal>
 #include <sys/resource.h>
@@ -441,8 +442,9 @@ void TestExcelWriter::failedWriteKeepsOldFile() {
     setrlimit(RLIMIT_FSIZE, &old);
     std::signal(SIGXFSZ, oldSignal);
 
-    QVERIFY2(message.startsWith(QString("无法保存文件“%1”：文件超过了系统允许的大小。").arg(file)),
-             qPrintable(message));
+    QVERIFY2(message.startsWith(QString("无法保存文件“%1”：").arg(file)), qPrintable(message));
+    QVERIFY2(message.endsWith("原有的同名文件保持不变。"), qPrintable(message));
+    QVERIFY2(!QString(message).remove(file).contains(QRegularExpression("[A-Za-z]{3,}")), qPrintable(message));
     QCOMPARE(readAll(file), before);
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"支出.xls"});
 }
