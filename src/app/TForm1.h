@@ -6,6 +6,7 @@
 #include <memory>
 
 class QDialog;
+class ItemPicker;
 
 class ClickPanel;
 class DataGrid;
@@ -292,7 +293,10 @@ private:
     bool expenseShown() const;
     void refreshDayBars(bool expenses);
     void fillPickLists(const QList<DataGrid*>& grids, int column, const QStringList& values, bool closed);
-    void writePickerChoice(DataGrid* grid, QDialog* picker, const QString& item, const QString& category);
+    // Shows the picker (with a filter typed on the cell) and writes the chosen item and its category into the
+    // grid's current record.
+    void writePickerChoice(DataGrid* grid, ItemPicker* picker, const QString& item, const QString& category,
+                           const QString& filter = {});
     bool eventFilter(QObject* watched, QEvent* event) override;
 
     QWidget* buildQueryPage();

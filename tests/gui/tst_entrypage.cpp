@@ -169,6 +169,7 @@ void TestEntryPage::typeNewRecord() {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     QCOMPARE(DM->ADOQ->asFloat("moneye"), 88.5);
     QCOMPARE(g->currentIndex().column(), 8);
+    f.giveItem(DM->ADOQ);
     MsgBox::queueAnswer(MsgBox::Answer::Ok);
     f.click("SpeedButton3");
     QCOMPARE(MsgBox::shown().last().text, QString("[ 支出录入 ] 数据修改或保存成功！"));
@@ -246,6 +247,8 @@ void TestEntryPage::saveMessages() {
     QCOMPARE(MsgBox::shown().last().text, QString("[ 支出录入 ] 数据修改或保存成功！"));
 
     f.click("SpeedButton1");
+    f.giveItem(DM->ADOQ);
+    DM->ADOQ->setValue("moneye", 5);
     DM->ADOQ->setText("teller", QString(60, 'x'));
     MsgBox::queueAnswer(MsgBox::Answer::Ok);
     f.click("SpeedButton3");
@@ -409,6 +412,7 @@ void TestEntryPage::typedAmountSavedAtOnce() {
     EntryFixture f([](Connection& c) { EntryFixture::add(c, "expenses", QDate(2024, 4, 3), 10); });
     DataGrid* g = f.grid("DBGridEh1");
     f.click("SpeedButton1");
+    f.giveItem(DM->ADOQ);
     f.typeInto(g, 1, 7, "30");
     MsgBox::queueAnswer(MsgBox::Answer::Ok);
     f.click("SpeedButton3");
@@ -565,6 +569,7 @@ void TestEntryPage::unchangedNewRowDropped() {
     // Filled in, the new row is stored when the next one is added.
     f.periods()->setCurrentIndex(0);
     f.click("SpeedButton1");
+    f.giveItem(DM->ADOQ);
     f.typeInto(g, 1, 7, "5");
     f.click("SpeedButton1");
     QCOMPARE(f.count("expenses"), 2);

@@ -756,6 +756,7 @@ void TestQueryPage::pickerChoiceWritesRow() {
     QueryFixture f({{"sincome", QDate(2024, 4, 3), 10}});
     f.queryAll(1);
     DM->ADOQschaxun->first();
+    f.addItem(false, "工资", "奖金");
     QTimer::singleShot(0, Form9, [] {
         DM->ChosenIncomeItem = "奖金";
         DM->ChosenIncomeCategory = "工资";
