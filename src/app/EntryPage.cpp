@@ -253,7 +253,7 @@ void TForm1::layoutDayBars() {
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
-    if (queryTabPress(watched, event))
+    if (queryTabPress(watched, event) || recordKeyPress(watched, event))
         return true;
     if (cxTabSheet1 && (watched == Panel16 || watched == cxPageControl2->tabBar()) &&
         (event->type() == QEvent::Resize || event->type() == QEvent::Show || event->type() == QEvent::Move ||
@@ -507,7 +507,7 @@ void TForm1::SpeedButton2Click() {
                             caption);
         return;
     }
-    if (!MsgBox::question(this, QStringLiteral("你选择了 %1 条数据，真要删除吗？").arg(selected), caption))
+    if (!MsgBox::question(this, deleteQuestion(grid, grid->selectedRows()), caption))
         return;
     if (!leaveGridEdit(grid))
         return;

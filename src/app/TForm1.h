@@ -266,6 +266,13 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    // Keys of the main window (MainWindowKeys.cpp).
+    void connectKeys();
+    bool recordKeyPress(QObject* watched, QEvent* event);
+    void showHelpForPage();
+    // "你选择了 n 条数据，真要删除吗？", followed by date, person, item and amount of each record when they are few.
+    QString deleteQuestion(DataGrid* grid, const QList<int>& rows) const;
+
     void buildFrame();
     QWidget* buildEntryPage();
     void buildSummaryTab();

@@ -290,7 +290,8 @@ void TestEntryPage::deleteButton() {
 
     MsgBox::queueAnswer(MsgBox::Answer::No);
     f.click("SpeedButton2");
-    QCOMPARE(MsgBox::shown().last().text, QString("你选择了 3 条数据，真要删除吗？"));
+    QCOMPARE(MsgBox::shown().last().text, QString("你选择了 3 条数据，真要删除吗？\n\n2024-4-4  张三  ￥4.00\n2024-4-1 "
+                                                  " 张三  ￥1.00\n2024-4-2  张三  ￥2.00"));
     QCOMPARE(f.count("expenses"), 5);
 
     MsgBox::queueAnswer(MsgBox::Answer::Yes);

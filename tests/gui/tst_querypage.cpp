@@ -571,7 +571,9 @@ void TestQueryPage::deleteSelectedRows() {
     QTest::mouseClick(g->viewport(), Qt::LeftButton, Qt::ControlModifier, f.rowPoint(g, 1));
     MsgBox::queueAnswer(MsgBox::Answer::No);
     f.click("SpeedButton4");
-    QCOMPARE(MsgBox::shown().last().text, QString("你选择了 3 条数据，真要删除吗？"));
+    QCOMPARE(MsgBox::shown().last().text,
+             QString("你选择了 3 条数据，真要删除吗？\n\n2024-4-4  张三  午餐  ￥4.00\n2024-4-1  张三  午餐  "
+                     "￥1.00\n2024-4-2  张三  午餐  ￥2.00"));
     QCOMPARE(f.count("expenses"), 5);
     MsgBox::queueAnswer(MsgBox::Answer::Yes);
     f.click("SpeedButton4");
