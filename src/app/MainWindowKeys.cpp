@@ -27,11 +27,23 @@ void TForm1::connectKeys() {
         else if (cxPageControl1->currentWidget() == cxTabSheet4)
             guard(this, [this] { SpeedButton5Click(); });
     });
+    // Insert adds a record wherever the keyboard is on the entry page; typing goes on in the new row.
+    auto* add = new QShortcut(QKeySequence(Qt::Key_Insert), this);
+    connect(add, &QShortcut::activated, this, [this] {
+        if (cxPageControl1->currentWidget() == cxTabSheet1)
+            guard(this, [this] { SpeedButton1Click(); });
+    });
     auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this);
     connect(help, &QShortcut::activated, this, [this] { guard(this, [this] { showHelpForPage(); }); });
-    // Insert and Delete act on the grid that has the keyboard; in a cell editor they edit the text.
+    // Delete acts on the grid that has the keyboard; in a cell editor it edits the text.
     for (DataGrid* grid : {DBGridEh1, DBGridEh8, DBGridEh5, DBGridEh9})
         grid->installEventFilter(this);
+    // Enter on an edited row of the query page saves it as "修改" does (the entry page connects its own grids).
+    for (DataGrid* grid : {DBGridEh5, DBGridEh9})
+        connect(grid, &DataGrid::saveRequested, this, [this, grid] {
+            if (grid == shownResultGrid())
+                guard(this, [this] { SpeedButton5Click(); });
+        });
 
     SpeedButton1->setToolTip(QStringLiteral("增加一条记录（Insert）"));
     SpeedButton2->setToolTip(QStringLiteral("删除选中的记录（Delete）"));
@@ -50,10 +62,6 @@ bool TForm1::recordKeyPress(QObject* watched, QEvent* event) {
         return false;
     const bool entry = watched == DBGridEh1 || watched == DBGridEh8;
     const bool query = watched == DBGridEh5 || watched == DBGridEh9;
-    if (key->key() == Qt::Key_Insert && entry) {
-        guard(this, [this] { SpeedButton1Click(); });
-        return true;
-    }
     if (key->key() == Qt::Key_Delete && (entry || query)) {
         guard(this, [this, entry] { entry ? SpeedButton2Click() : SpeedButton4Click(); });
         return true;

@@ -340,10 +340,11 @@ void TestEntryKeyboard::currentRowInFullView() {
 void TestEntryKeyboard::mainWindowKeys() {
     KeyboardFixture f;
     DataGrid* g = f.grid();
-    g->setFocus();
-    QTest::keyClick(g, Qt::Key_Insert);
+    f.find<QToolButton>("SpeedButton11")->setFocus(); // anywhere on the page
+    QTest::keyClick(f.find<QToolButton>("SpeedButton11"), Qt::Key_Insert);
     QCOMPARE(DM->ADOQ->state(), Dataset::State::Insert);
     QCOMPARE(g->model()->rowCount(), 2);
+    QVERIFY(g->hasFocus()); // typing goes on in the new row
     QTest::keyClick(g, Qt::Key_Escape);
     QCOMPARE(g->model()->rowCount(), 1);
 
