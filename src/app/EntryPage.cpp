@@ -50,8 +50,9 @@ QList<GridColumn> entryColumns(bool expenses) {
     method.pickKind = PickKind::Closed;
     GridColumn category = textColumn("leibie", text("支出类别", "收入类别"), text("所有支出类别", "所有收入类别"), 95);
     category.readOnly = true; // set together with the item by the picker
+    category.opensPicker = true;
     GridColumn item = textColumn("item", text("支出项目", "收入项目"), text("所有支出项目", "所有收入项目"), 110);
-    item.editButton = true;
+    item.editButton = item.opensPicker = true;
     GridColumn money = textColumn("moneye", text("支出金额（元）", "收入金额（元）"), {}, 130);
     money.footerSum = money.money = money.redText = money.calculator = true;
     GridColumn note = textColumn("beizhu", QStringLiteral("备注"), QStringLiteral("所有备注"), 260);
@@ -76,6 +77,23 @@ QToolButton* toolButton(QWidget* parent, const char* name, const char* caption) 
     b->setMinimumHeight(28);
     b->setAccessibleName(b->text());
     return b;
+}
+
+// What a new record still lacks before it may be stored: its category, item and amount.
+QString missingParts(const Dataset& ds, bool expenses) {
+    if (ds.state() != Dataset::State::Insert)
+        return {};
+    const QString word = expenses ? QStringLiteral("支出") : QStringLiteral("收入");
+    QStringList missing;
+    if (ds.asText(QStringLiteral("leibie")).trimmed().isEmpty())
+        missing << QStringLiteral("[%1类别]").arg(word);
+    if (ds.asText(QStringLiteral("item")).trimmed().isEmpty())
+        missing << QStringLiteral("[%1项目]").arg(word);
+    if (ds.value(QStringLiteral("moneye")).isNull())
+        missing << QStringLiteral("[%1金额]").arg(word);
+    if (missing.isEmpty())
+        return {};
+    return QStringLiteral("这条新记录还没有填完：%1没有填写。").arg(missing.join(QStringLiteral("、")));
 }
 
 // Lets the page repaint while a long refresh goes on; user input waits, so no handler starts in between.
@@ -235,7 +253,7 @@ void TForm1::layoutDayBars() {
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
-    if (queryTabPress(watched, event))
+    if (queryTabPress(watched, event) || recordKeyPress(watched, event))
         return true;
     if (cxTabSheet1 && (watched == Panel16 || watched == cxPageControl2->tabBar()) &&
         (event->type() == QEvent::Resize || event->type() == QEvent::Show || event->type() == QEvent::Move ||
@@ -277,6 +295,20 @@ void TForm1::connectEntryPage() {
         if (column == ItemColumn)
             DBGridEh8Columns6EditButtonClick();
     });
+    // The category and item cells by keyboard: the picker opens with what was typed as its filter.
+    connectGuarded(DBGridEh1, &DataGrid::pickRequested, this, [this](int, const QString& typed) {
+        writePickerChoice(DBGridEh1, Form2, DM->ChosenExpenseItem, DM->ChosenExpenseCategory, typed);
+    });
+    connectGuarded(DBGridEh8, &DataGrid::pickRequested, this, [this](int, const QString& typed) {
+        writePickerChoice(DBGridEh8, Form9, DM->ChosenIncomeItem, DM->ChosenIncomeCategory, typed);
+    });
+    // Enter on a record ready to be stored saves it as "修改 / 保存" does; on a new record not filled in yet it
+    // only confirms the cell, and typing goes on.
+    for (DataGrid* grid : {DBGridEh1, DBGridEh8})
+        connectGuarded(grid, &DataGrid::saveRequested, this, [this, grid] {
+            if (grid == shownEntryGrid() && grid->rowCheck().isEmpty())
+                SpeedButton3Click();
+        });
 }
 
 void TForm1::connectEntryData() {
@@ -284,6 +316,8 @@ void TForm1::connectEntryData() {
     DBGridEh1->setDataset(DM->ADOQ);
     DBGridEh8->setColumns(entryColumns(false));
     DBGridEh8->setDataset(DM->ADOQincom);
+    DBGridEh1->rowCheck = [] { return missingParts(*DM->ADOQ, true); };
+    DBGridEh8->rowCheck = [] { return missingParts(*DM->ADOQincom, false); };
     DM->activePeriodTab = [this] { return cxPageControl2->currentIndex(); };
     // The bars follow a saved record; a failed refresh shows its own error and leaves the save a success.
     DM->refreshExpenseDayBars = [this] { guard(this, [this] { RefreshExpenseDayBars(); }); };
@@ -295,26 +329,7 @@ bool TForm1::leaveEntryEdits() {
 }
 
 bool TForm1::leaveGridEdit(DataGrid* grid) {
-    if (!grid->commitEditor())
-        return false;
-    Dataset* ds = grid->dataset();
-    if (!ds || !ds->isOpen() || ds->state() == Dataset::State::Browse)
-        return true;
-    if (ds->state() == Dataset::State::Insert && !ds->isModified()) {
-        ds->cancel(); // a new row nobody changed is dropped, never stored
-        return true;
-    }
-    try {
-        ds->post();
-        return true;
-    } catch (const DbError& e) {
-        if (MsgBox::backToEdit(this, e.message() + QStringLiteral("\n\n修改尚未保存：返回修改，还是放弃修改？"))) {
-            grid->setFocus();
-            return false;
-        }
-        ds->cancel();
-        return true;
-    }
+    return grid->leaveRecord();
 }
 
 // Showing the page shows its active tabs again: lists refilled, the period reopened, the bars recomputed.
@@ -492,7 +507,7 @@ void TForm1::SpeedButton2Click() {
                             caption);
         return;
     }
-    if (!MsgBox::question(this, QStringLiteral("你选择了 %1 条数据，真要删除吗？").arg(selected), caption))
+    if (!MsgBox::question(this, deleteQuestion(grid, grid->selectedRows()), caption))
         return;
     if (!leaveGridEdit(grid))
         return;
@@ -526,10 +541,17 @@ void TForm1::SpeedButton3Click() {
     const bool expenses = grid == DBGridEh1;
     try {
         if (ds && ds->isOpen()) {
-            if (ds->state() == Dataset::State::Insert && !ds->isModified())
+            if (ds->state() == Dataset::State::Insert && !ds->isModified()) {
                 ds->cancel(); // nothing was typed into the new row: nothing to store
-            else
+            } else {
+                // A new record is stored whole or not at all.
+                if (const QString missing = grid->rowCheck ? grid->rowCheck() : QString(); !missing.isEmpty()) {
+                    MsgBox::warning(this, missing);
+                    grid->setFocus();
+                    return;
+                }
                 ds->post();
+            }
         }
     } catch (const DbError& e) {
         // The edit stays in the grid for the user to mend.
@@ -597,9 +619,15 @@ void TForm1::refreshDayBars(bool expenses) {
     }
 }
 
-void TForm1::writePickerChoice(DataGrid* grid, QDialog* picker, const QString& item, const QString& category) {
+void TForm1::writePickerChoice(DataGrid* grid, ItemPicker* picker, const QString& item, const QString& category,
+                               const QString& filter) {
     // item and category are the picker's shared strings: read them only after it closed.
-    if (!grid->commitEditor() || picker->exec() != QDialog::Accepted)
+    if (picker->isVisible() || !grid->commitEditor())
+        return;
+    picker->setFilter(filter);
+    const int result = picker->exec();
+    grid->setFocus();
+    if (result != QDialog::Accepted)
         return;
     Dataset* ds = grid->dataset();
     // Edit mode on the current row; on a grid without records, as the platform's edit does, a new record.

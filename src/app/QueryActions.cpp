@@ -46,8 +46,7 @@ void TForm1::SpeedButton4Click() {
                             captionOf(expenses));
         return;
     }
-    if (!MsgBox::question(this, QStringLiteral("你选择了 %1 条数据，真要删除吗？").arg(rows.size()),
-                          captionOf(expenses)))
+    if (!MsgBox::question(this, deleteQuestion(grid, rows), captionOf(expenses)))
         return;
     if (!leaveGridEdit(grid))
         return;

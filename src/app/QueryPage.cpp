@@ -73,8 +73,9 @@ QList<GridColumn> recordColumns(bool expenses) {
     method.pickKind = PickKind::Closed;
     GridColumn category = column("leibie", text("支出类别", "收入类别"), QueryFilter::allCategories(), 95);
     category.readOnly = true; // written together with the item by the picker
+    category.opensPicker = true;
     GridColumn item = column("item", text("支出项目", "收入项目"), QueryFilter::allItems(), 110);
-    item.editButton = true;
+    item.editButton = item.opensPicker = true;
     GridColumn money = moneyColumn("moneye", text("支出金额（元）", "收入金额（元）"), true, 130);
     money.calculator = expenses;
     GridColumn note = column("beizhu", QStringLiteral("备注"), QueryFilter::allNotes(), 240);
@@ -377,6 +378,12 @@ void TForm1::connectQueryPage() {
     connectGuarded(DBGridEh9, &DataGrid::editButtonClicked, this, [this](int column) {
         if (column == ItemColumn)
             DBGridEh9Columns6EditButtonClick();
+    });
+    connectGuarded(DBGridEh5, &DataGrid::pickRequested, this, [this](int, const QString& typed) {
+        writePickerChoice(DBGridEh5, Form2, DM->ChosenExpenseItem, DM->ChosenExpenseCategory, typed);
+    });
+    connectGuarded(DBGridEh9, &DataGrid::pickRequested, this, [this](int, const QString& typed) {
+        writePickerChoice(DBGridEh9, Form9, DM->ChosenIncomeItem, DM->ChosenIncomeCategory, typed);
     });
 }
 

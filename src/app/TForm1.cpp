@@ -36,6 +36,7 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
     connectEntryPage();
     connectQueryPage();
     connectSystemPage();
+    connectKeys();
 }
 
 TForm1::~TForm1() = default;

@@ -6,6 +6,7 @@
 #include <memory>
 
 class QDialog;
+class ItemPicker;
 
 class ClickPanel;
 class DataGrid;
@@ -265,6 +266,13 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    // Keys of the main window (MainWindowKeys.cpp).
+    void connectKeys();
+    bool recordKeyPress(QObject* watched, QEvent* event);
+    void showHelpForPage();
+    // "你选择了 n 条数据，真要删除吗？", followed by date, person, item and amount of each record when they are few.
+    QString deleteQuestion(DataGrid* grid, const QList<int>& rows) const;
+
     void buildFrame();
     QWidget* buildEntryPage();
     void buildSummaryTab();
@@ -292,7 +300,10 @@ private:
     bool expenseShown() const;
     void refreshDayBars(bool expenses);
     void fillPickLists(const QList<DataGrid*>& grids, int column, const QStringList& values, bool closed);
-    void writePickerChoice(DataGrid* grid, QDialog* picker, const QString& item, const QString& category);
+    // Shows the picker (with a filter typed on the cell) and writes the chosen item and its category into the
+    // grid's current record.
+    void writePickerChoice(DataGrid* grid, ItemPicker* picker, const QString& item, const QString& category,
+                           const QString& filter = {});
     bool eventFilter(QObject* watched, QEvent* event) override;
 
     QWidget* buildQueryPage();

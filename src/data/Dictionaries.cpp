@@ -182,6 +182,13 @@ QStringList itemsOfCode(Connection& con, Codes::Kind kind, const QString& catego
         QStringLiteral("code"), categoryCode);
 }
 
+QStringList categoryCodesWithItemsLike(Connection& con, Codes::Kind kind, const QString& text) {
+    return readColumn(con,
+                      QStringLiteral("select distinct fbianma from %1 where instr(lower(xiangmu), lower(:text)) > 0")
+                          .arg(table(items(kind))),
+                      QStringLiteral("text"), clean(text));
+}
+
 std::optional<QStringList> itemsOfCategory(Connection& con, Codes::Kind kind, const QString& categoryName) {
     const auto code = Codes::findCategoryCode(con, kind, clean(categoryName));
     if (!code)

@@ -62,6 +62,9 @@ QStringList itemsOfCode(Connection& con, Codes::Kind kind, const QString& catego
 // The items of the category with this name, in id order; nullopt when there is no such category.
 std::optional<QStringList> itemsOfCategory(Connection& con, Codes::Kind kind, const QString& categoryName);
 
+// The codes of the categories holding an item whose name contains this text (letter case ignored).
+QStringList categoryCodesWithItemsLike(Connection& con, Codes::Kind kind, const QString& text);
+
 struct ItemCategory {
     QString code; // the item's fbianma
     QString name; // the category holding that code; empty when none does

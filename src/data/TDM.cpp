@@ -4,6 +4,7 @@
 #include "Balance.h"
 #include "Codes.h"
 #include "DbError.h"
+#include "Dictionaries.h"
 #include "Format.h"
 #include "Passwords.h"
 #include "Periods.h"
@@ -111,6 +112,37 @@ void TDM::connectDatasetEvents() {
     ADOQuery->calcFields = hook(&TDM::ADOQueryCalcFields);
     ADOQuery2->calcFields = hook(&TDM::ADOQuery2CalcFields);
     ADOQusers->beforePost = hook(&TDM::ADOQusersBeforePost);
+    for (Dataset* ds : {ADOQ, ADOQchaxun})
+        ds->beforePost = [this](Dataset& d) { checkItemOfCategory(d, true); };
+    for (Dataset* ds : {ADOQincom, ADOQschaxun})
+        ds->beforePost = [this](Dataset& d) { checkItemOfCategory(d, false); };
+}
+
+void TDM::checkItemOfCategory(Dataset& ds, bool expenses) {
+    const QString category = Dictionaries::clean(ds.asText(QStringLiteral("leibie")));
+    const QString item = Dictionaries::clean(ds.asText(QStringLiteral("item")));
+    if (item.isEmpty())
+        return;
+    if (ds.state() == Dataset::State::Edit) {
+        // Records stored before an entry was renamed or deleted stay editable as they are.
+        Statement st = ADOCon.prepare(QStringLiteral("select leibie, item from ") + ds.table() +
+                                      QStringLiteral(" where id = :id"));
+        st.bind(QStringLiteral("id"), ds.value(QStringLiteral("id")));
+        if (st.step() && Dictionaries::clean(st.text(0)) == category && Dictionaries::clean(st.text(1)) == item)
+            return;
+    }
+    const Codes::Kind kind = expenses ? Codes::Kind::Expense : Codes::Kind::Income;
+    const QString word = expenses ? QStringLiteral("支出") : QStringLiteral("收入");
+    const auto owner = Dictionaries::categoryOfItem(ADOCon, kind, item);
+    if (!owner || owner->name.isEmpty())
+        throw DbError(QStringLiteral("[%1项目]“%2”不在任何[%1类别]中，请从列表中选择项目。").arg(word, item));
+    if (category.isEmpty()) {
+        ds.setText(QStringLiteral("leibie"), owner->name);
+        return;
+    }
+    if (!Dictionaries::sameEntry(category, owner->name))
+        throw DbError(QStringLiteral("[%1项目]“%2”属于[%1类别]“%3”，不属于“%4”，请重新选择项目。")
+                          .arg(word, item, owner->name, category));
 }
 
 void TDM::ADOQBeforeInsert(Dataset& ds) {

@@ -76,6 +76,10 @@ public:
     void ADOQscinomeCalcFields(Dataset& ds);
     void ADOQueryCalcFields(Dataset& ds);
     void ADOQuery2CalcFields(Dataset& ds);
+    // Before a record of the entry or query datasets is stored: its item must belong to its category. An item
+    // without a category brings its own; an item of another category, or one in no category, is refused with
+    // a DbError saying so. A record whose category and item are those already stored passes as it is.
+    void checkItemOfCategory(Dataset& ds, bool expenses);
 
     // Passwords of users: compared and set here only, stored as salted hashes.
     bool checkUserPassword(int userId, const QString& password);

@@ -2,8 +2,13 @@
 
 #include "DataGrid.h"
 #include "Dataset.h"
+#include "Dictionaries.h"
 #include "Guard.h"
 #include "JetDialect.h"
+
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -50,6 +55,8 @@ DataGrid* pickGrid(QWidget* parent, const char* name, Dataset* dataset, const QL
     grid->setDeleteEnabled(false);
     grid->setFooterVisible(false);
     grid->horizontalHeader()->setStretchLastSection(true);
+    // Tab goes on to the next control, never along the cells (which would change the category unseen).
+    grid->setTabKeyNavigation(false);
     return grid;
 }
 
@@ -60,9 +67,25 @@ ItemPicker::ItemPicker(const Setup& setup, QWidget* parent) : QDialog(parent), m
     setWindowTitle(setup.caption);
     // A title but no buttons on it: the picker ends through 取消 or 确定 only.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    EditFilter = new QLineEdit(this);
+    EditFilter->setObjectName(QStringLiteral("EditFilter"));
+    EditFilter->setPlaceholderText(QStringLiteral("输入类别或项目名称中的字查找"));
+    EditFilter->setClearButtonEnabled(true);
     buildGrids();
     buildButtons();
     auto* layout = new QVBoxLayout(this);
+    auto* find = new QHBoxLayout;
+    auto* findLabel = new QLabel(QStringLiteral("查找(&F)"), this);
+    findLabel->setBuddy(EditFilter);
+    EditFilter->setAccessibleName(QStringLiteral("查找"));
+    find->addWidget(findLabel);
+    find->addWidget(EditFilter, 1);
+    layout->addLayout(find);
+    connectGuarded(EditFilter, &QLineEdit::textEdited, this, &ItemPicker::applyFilter);
+    setTabOrder(EditFilter, DBGridEh1);
+    setTabOrder(DBGridEh1, DBGridEh2);
+    setTabOrder(DBGridEh2, BitBtn1);
+    setTabOrder(BitBtn1, BitBtn2);
     auto* grids = new QHBoxLayout;
     grids->addWidget(DBGridEh1, 45);
     grids->addWidget(DBGridEh2, 55);
@@ -94,6 +117,100 @@ void ItemPicker::buildGrids() {
                        if (DBGridEh1->hasFocus() && current.isValid() && current.row() != previous.row())
                            loadItems();
                    });
+    // Letters typed on a list go to the filter.
+    DBGridEh1->installEventFilter(this);
+    DBGridEh2->installEventFilter(this);
+}
+
+bool ItemPicker::eventFilter(QObject* watched, QEvent* event) {
+    if ((watched == DBGridEh1 || watched == DBGridEh2) && event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        const QString text = key->text();
+        if (!text.trimmed().isEmpty() && text.at(0).isPrint() &&
+            !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) {
+            EditFilter->setFocus();
+            EditFilter->insert(text);
+            guard(this, [this] { applyFilter(); });
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void ItemPicker::setFilter(const QString& text) {
+    EditFilter->setText(text.trimmed());
+    applyFilter();
+}
+
+void ItemPicker::makeCurrent(DataGrid* grid, int row) {
+    grid->selectionModel()->setCurrentIndex(grid->model()->index(row, 2),
+                                            QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    grid->scrollTo(grid->currentIndex());
+}
+
+void ItemPicker::applyFilter() {
+    Dataset* categories = m_setup.categories;
+    const QString text = EditFilter->text().trimmed();
+    if (!categories || !categories->isOpen())
+        return;
+    categories->fetchAll();
+    const int count = categories->fetchedCount();
+    const int nameField = categories->fieldIndex(QStringLiteral("leibie"));
+    const int codeField = categories->fieldIndex(QStringLiteral("bianma"));
+    if (text.isEmpty()) {
+        for (int r = 0; r < count; ++r)
+            DBGridEh1->setRowHidden(r, false);
+        filterItems();
+        return;
+    }
+    const Codes::Kind kind = m_setup.itemTable == Dictionaries::table(Dictionaries::Dict::ExpenseItems)
+                                 ? Codes::Kind::Expense
+                                 : Codes::Kind::Income;
+    const QStringList withItems = Dictionaries::categoryCodesWithItemsLike(categories->connection(), kind, text);
+    int first = -1, firstByName = -1;
+    for (int r = 0; r < count; ++r) {
+        const bool byName = categories->textAt(r, nameField).contains(text, Qt::CaseInsensitive);
+        const bool shown = byName || withItems.contains(categories->textAt(r, codeField));
+        DBGridEh1->setRowHidden(r, !shown);
+        if (shown && first < 0)
+            first = r;
+        if (byName && firstByName < 0)
+            firstByName = r;
+    }
+    const int target = firstByName >= 0 ? firstByName : first;
+    if (target < 0) { // nothing matches: no list to choose from
+        if (m_setup.items && m_setup.items->isOpen())
+            filterItems();
+        return;
+    }
+    makeCurrent(DBGridEh1, target);
+    loadItems();
+}
+
+// The listed items that match the filter, unless the category's own name does; the first of them selected.
+void ItemPicker::filterItems() {
+    Dataset* items = m_setup.items;
+    if (!items || !items->isOpen())
+        return;
+    items->fetchAll();
+    const QString text = EditFilter->text().trimmed();
+    const int category = m_setup.categories ? m_setup.categories->currentRow() : -1;
+    const bool categoryHidden = category >= 0 && DBGridEh1->isRowHidden(category);
+    const bool all = text.isEmpty() || m_listedCategory.contains(text, Qt::CaseInsensitive);
+    const int nameField = items->fieldIndex(QStringLiteral("xiangmu"));
+    int first = -1;
+    for (int r = 0; r < items->fetchedCount(); ++r) {
+        const bool shown = !categoryHidden && (all || items->textAt(r, nameField).contains(text, Qt::CaseInsensitive));
+        DBGridEh2->setRowHidden(r, !shown);
+        if (shown && first < 0)
+            first = r;
+    }
+    if (text.isEmpty())
+        return;
+    if (first >= 0)
+        makeCurrent(DBGridEh2, first);
+    else
+        DBGridEh2->clearSelection();
 }
 
 void ItemPicker::buildButtons() {
@@ -108,6 +225,9 @@ void ItemPicker::buildButtons() {
 }
 
 void ItemPicker::showEvent(QShowEvent* event) {
+    // Typing goes on where it started, in the filter.
+    EditFilter->setFocus();
+    EditFilter->end(false);
     // Centred on the screen, not over the main window.
     if (QScreen* s = screen()) {
         QRect frame = frameGeometry();
@@ -138,13 +258,14 @@ void ItemPicker::loadItems() {
     items->setSql(QStringLiteral("select * from ") + m_setup.itemTable + QStringLiteral(" where fbianma = ") +
                   JetDialect::quoted(code));
     items->open();
+    filterItems();
 }
 
 void ItemPicker::choose() {
     // Nothing to choose before a category was clicked, or from an empty list: the picker stays open.
     Dataset* items = m_setup.items;
     Dataset* categories = m_setup.categories;
-    if (!items || !items->isOpen() || items->currentRow() < 0)
+    if (!items || !items->isOpen() || items->currentRow() < 0 || DBGridEh2->isRowHidden(items->currentRow()))
         return;
     if (!categories || !categories->isOpen() || categories->currentRow() < 0)
         return;

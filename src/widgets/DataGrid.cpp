@@ -14,6 +14,7 @@
 
 #include <QApplication>
 #include <QHeaderView>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QScrollBar>
 #include <QTimer>
@@ -76,6 +77,12 @@ void DataGrid::setDataset(Dataset* dataset) {
         for (auto signal : {&Dataset::rowInserted, &Dataset::rowRemoved, &Dataset::rowChanged})
             connect(dataset, signal, m_footer, [this] { m_footer->update(); });
         connect(dataset, &Dataset::sumsReady, m_footer, [this] { m_footer->update(); });
+        // The record being edited is the selection, so that a delete never takes a row selected before.
+        connect(dataset, &Dataset::stateChanged, this, [this] {
+            const Dataset::State s = this->dataset()->state();
+            if (s == Dataset::State::Edit || s == Dataset::State::Insert)
+                selectCurrentRow();
+        });
     }
     applyColumnLayout();
     followDataset();
@@ -165,6 +172,8 @@ void DataGrid::followDataset() {
     m_following = true;
     const QModelIndex target = m_model->index(ds->currentRow(), col);
     selectionModel()->setCurrentIndex(target, QItemSelectionModel::NoUpdate);
+    if (ds->state() != Dataset::State::Browse)
+        selectCurrentRow();
     scrollTo(target);
     m_following = false;
     // A row just appended lies beyond the scroll range until the view has laid itself out again.
@@ -194,6 +203,21 @@ void DataGrid::currentChanged(const QModelIndex& current, const QModelIndex& pre
         });
         m_following = false;
         if (dropped && target > appended)
+            --target;
+    } else if (recordPending()) {
+        // The change is stored before the cursor goes, or the user goes back to it or drops it; a half-filled
+        // new record is never stored by a move.
+        const int edited = ds->currentRow();
+        const int rows = ds->rowCount();
+        m_following = true;
+        bool left = false;
+        guard(this, [&] { left = leaveRecord(); });
+        m_following = false;
+        if (!left) {
+            QTimer::singleShot(0, this, &DataGrid::followDataset);
+            return;
+        }
+        if (ds->rowCount() < rows && target > edited) // a new record was dropped
             --target;
     }
     if (!guard(this, [&] { ds->moveTo(target); }) || target != current.row())
@@ -263,6 +287,9 @@ void DataGrid::updateGeometries() {
     if (m_inGeometry)
         return;
     m_inGeometry = true;
+    // The table view lays out for a viewport without the footer strip and clamps the scroll position to that
+    // shorter range: the last rows would end under the footer. The position is kept and fitted again below.
+    const int scrolled = verticalScrollBar()->value();
     QTableView::updateGeometries();
     // The table view sets its margins for the headers; the footer takes a strip under the rows.
     QMargins m = viewportMargins();
@@ -272,6 +299,8 @@ void DataGrid::updateGeometries() {
     m_footer->setGeometry(vp.left(), vp.bottom() + 1, vp.width(), footerHeight());
     m_footer->update();
     fitVerticalRange();
+    if (verticalScrollMode() == ScrollPerPixel)
+        verticalScrollBar()->setValue(std::min(scrolled, verticalScrollBar()->maximum()));
     m_inGeometry = false;
 }
 
@@ -464,6 +493,51 @@ bool DataGrid::storeEditorText(QWidget* editor) {
     return stored;
 }
 
+bool DataGrid::recordPending() const {
+    const Dataset* ds = dataset();
+    return ds && ds->isOpen() &&
+           (ds->state() == Dataset::State::Edit || (ds->state() == Dataset::State::Insert && ds->isModified()));
+}
+
+void DataGrid::selectCurrentRow() {
+    const Dataset* ds = dataset();
+    if (!ds || ds->currentRow() < 0 || ds->currentRow() >= m_model->rowCount() || !selectionModel())
+        return;
+    if (selectedRows() == QList<int>{ds->currentRow()})
+        return;
+    selectionModel()->select(m_model->index(ds->currentRow(), 0),
+                             QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
+bool DataGrid::leaveRecord() {
+    if (!commitEditor())
+        return false;
+    Dataset* ds = dataset();
+    if (!ds || !ds->isOpen() || ds->state() == Dataset::State::Browse)
+        return true;
+    if (ds->state() == Dataset::State::Insert && !ds->isModified()) {
+        ds->cancel(); // a new row nobody changed is dropped, never stored
+        m_footer->update();
+        return true;
+    }
+    QString problem = rowCheck ? rowCheck() : QString();
+    if (problem.isEmpty()) {
+        try {
+            ds->post();
+            return true;
+        } catch (const DbError& e) {
+            problem = e.message();
+        }
+    }
+    if (MsgBox::backToEdit(this, problem + QStringLiteral("\n\n修改尚未保存：返回修改，还是放弃修改？"))) {
+        setFocus();
+        return false;
+    }
+    ds->cancel();
+    m_footer->update();
+    return true;
+}
+
 bool DataGrid::commitEditor() {
     if (!m_editor || state() != EditingState)
         return true;
@@ -484,6 +558,27 @@ void DataGrid::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint h
     }
     QTableView::closeEditor(editor, hint);
     m_footer->update();
+    // Enter in a cell editor: the cell is confirmed and the record saved.
+    if (hint == QAbstractItemDelegate::SubmitModelCache && recordPending())
+        emit saveRequested();
+}
+
+bool DataGrid::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) {
+    if (!index.isValid() || !column(index.column()).opensPicker)
+        return QTableView::edit(index, trigger, event);
+    // No cell editor here; arriving by Tab opens nothing either.
+    if (state() == EditingState || !(editTriggers() & trigger) ||
+        (trigger != AnyKeyPressed && trigger != EditKeyPressed && trigger != DoubleClicked))
+        return false;
+    QString typed;
+    if (trigger == AnyKeyPressed && event && event->type() == QEvent::KeyPress)
+        typed = static_cast<QKeyEvent*>(event)->text();
+    else if (trigger == AnyKeyPressed && event && event->type() == QEvent::InputMethod)
+        typed = static_cast<QInputMethodEvent*>(event)->commitString();
+    if (trigger == AnyKeyPressed && typed.trimmed().isEmpty())
+        return false;
+    emit pickRequested(index.column(), typed.trimmed());
+    return true;
 }
 
 // Closes the open editor without storing its text.
@@ -534,6 +629,21 @@ void DataGrid::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Delete && event->modifiers() == Qt::ControlModifier) {
         deleteRows();
         event->accept();
+        return;
+    }
+    const QModelIndex cur = currentIndex();
+    const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+    const bool enter = (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && mods == Qt::NoModifier;
+    if (state() != EditingState && cur.isValid() && column(cur.column()).opensPicker &&
+        ((event->key() == Qt::Key_F4 && mods == Qt::NoModifier) ||
+         (event->key() == Qt::Key_Down && mods == Qt::AltModifier) || enter)) {
+        event->accept();
+        emit pickRequested(cur.column(), {});
+        return;
+    }
+    if (state() != EditingState && enter && recordPending()) {
+        event->accept();
+        emit saveRequested();
         return;
     }
     // Esc outside a cell editor gives up the record's pending change: a new row goes, an edit is undone.

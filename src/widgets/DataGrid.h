@@ -24,6 +24,7 @@ public:
 
     explicit DataGrid(QWidget* parent = nullptr);
     ~DataGrid() override;
+    using QTableView::edit;
 
     void setDataset(Dataset* dataset);
     Dataset* dataset() const;
@@ -67,6 +68,14 @@ public:
     // is refused: the message was shown and the editor stays open on it. True when no editor is open.
     bool commitEditor();
 
+    // What keeps the pending record from being stored as it stands (a new record not filled in), or empty.
+    // Installed by windows; asked before a move or an action stores the record.
+    std::function<QString()> rowCheck;
+    // Before the cursor or an action leaves the pending record: the open editor is stored, a new record nobody
+    // changed is dropped and any other change is posted. When rowCheck objects or the post fails, the user
+    // chooses between going back to the edit (false: the move does not happen) and discarding the change.
+    bool leaveRecord();
+
     // Called after each cell is painted; windows install their own and call DrawRecordNumber from it.
     // The default draws the record number, so every grid has it.
     DrawCell drawColumnCell;
@@ -74,6 +83,11 @@ public:
 
 signals:
     void editButtonClicked(int column);
+    // A column whose value comes from a picker was asked for it by the keyboard or a double-click; typed is
+    // the text typed on the cell (empty for F2, F4, Alt+Down, Enter and the double-click).
+    void pickRequested(int column, const QString& typed);
+    // Enter confirmed a cell (or was pressed on a row) whose record has a change pending.
+    void saveRequested();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -85,6 +99,10 @@ protected:
     void updateGeometries() override;
     QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
     void horizontalScrollbarValueChanged(int value) override;
+    bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
+    // Typing where no editor opens never searches the rows: the cursor would jump to another record and the
+    // next keys would change it.
+    void keyboardSearch(const QString&) override {}
 
 private:
     friend class GridDelegate;
@@ -105,6 +123,8 @@ private:
     void deleteTargets(QList<int> rows);
     int footerHeight() const;
     void fitVerticalRange();
+    bool recordPending() const;
+    void selectCurrentRow();
 
     DatasetModel* m_model;
     GridDelegate* m_delegate;

@@ -31,6 +31,9 @@ struct GridColumn {
     bool password = false;
     // A Closed list shows the item of the key stored (for yes/no: "是" for "-1"), not the key itself.
     bool showPickItem = false;
+    // The value comes from a picker window: typing on the cell (the text typed), F2, F4, Alt+Down, Enter or a
+    // double-click make the grid emit pickRequested instead of opening a cell editor.
+    bool opensPicker = false;
 
     // Column 0 of every grid.
     static GridColumn recordNumber() {

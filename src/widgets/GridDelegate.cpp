@@ -203,4 +203,16 @@ void GridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, 
     }
     if (m_grid->drawColumnCell)
         m_grid->drawColumnCell(painter, option.rect, index.row(), index.column());
+    // The cell that takes the keys stands out from the selected row around it.
+    if (index == m_grid->currentIndex() && m_grid->hasFocus()) {
+        painter->save();
+        painter->setPen(QPen(focusFrameColor(), 2));
+        painter->setBrush(Qt::NoBrush);
+        painter->drawRect(QRectF(option.rect).adjusted(1, 1, -1, -1));
+        painter->restore();
+    }
+}
+
+QColor GridDelegate::focusFrameColor() {
+    return QColor(0xFF, 0x8C, 0x00);
 }

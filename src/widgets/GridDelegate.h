@@ -26,6 +26,8 @@ public:
     static QModelIndex editorIndex(QWidget* editor);
     // Where the "…" button of an edit-button cell is drawn.
     static QRect editButtonRect(const QRect& cell);
+    // The frame drawn around the current cell while the grid has the keyboard.
+    static QColor focusFrameColor();
 
 private:
     QWidget* createLineEditor(QWidget* parent, const QModelIndex& index) const;

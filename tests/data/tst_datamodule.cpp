@@ -1,6 +1,7 @@
 // The data module: record defaults of new entries, codes, the login switch and shared use of the file.
 #include "Codes.h"
 #include "DbError.h"
+#include "Dictionaries.h"
 #include "Periods.h"
 #include "TestDb.h"
 
@@ -23,6 +24,8 @@ private slots:
     void codesFollowLastAdded();
     void loginSwitch();
     void secondConnectionShares();
+    void itemOfCategory_data();
+    void itemOfCategory();
 };
 
 void TestDataModule::recordDefaults_data() {
@@ -166,6 +169,66 @@ void TestDataModule::secondConnectionShares() {
     QCOMPARE(db.con().scalar("select xingming from people").toString(), QString("王五"));
     db.con().exec("insert into people (xingming) values ('赵六')");
     QCOMPARE(second.ADOCon.scalar("select count(*) from people").toInt(), 2);
+}
+
+// What the record datasets store as category and item: the item's own category, or a refusal.
+void TestDataModule::itemOfCategory_data() {
+    QTest::addColumn<bool>("edit");        // edit the stored record (住房/餐馆, from before) or add a new one
+    QTest::addColumn<QString>("category"); // written before the post
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<QString>("stored"); // "category/item" after the post, or the refusal's text
+    QTest::newRow("new, matching") << false << "餐饮"
+                                   << "餐馆"
+                                   << "餐饮/餐馆";
+    QTest::newRow("new, item alone brings its category") << false << ""
+                                                         << "水果"
+                                                         << "食品/水果";
+    QTest::newRow("new, item of another category")
+        << false << "住房"
+        << "餐馆"
+        << "[支出项目]“餐馆”属于[支出类别]“餐饮”，不属于“住房”，请重新选择项目。";
+    QTest::newRow("new, item in no category") << false << ""
+                                              << "咖啡"
+                                              << "[支出项目]“咖啡”不在任何[支出类别]中，请从列表中选择项目。";
+    QTest::newRow("new, neither") << false << ""
+                                  << ""
+                                  << "/";
+    QTest::newRow("edit, pair kept as stored") << true << "住房"
+                                               << "餐馆"
+                                               << "住房/餐馆";
+    QTest::newRow("edit, item changed") << true << "住房"
+                                        << "水果"
+                                        << "[支出项目]“水果”属于[支出类别]“食品”，不属于“住房”，请重新选择项目。";
+}
+
+void TestDataModule::itemOfCategory() {
+    QFETCH(bool, edit);
+    QFETCH(QString, category);
+    QFETCH(QString, item);
+    QFETCH(QString, stored);
+    TestDb db;
+    for (auto [c, i] : {std::pair{"餐饮", "餐馆"}, std::pair{"食品", "水果"}, std::pair{"住房", "房租"}}) {
+        Dictionaries::add(db.con(), Dictionaries::Dict::ExpenseCategories, c);
+        Dictionaries::addItem(db.con(), Codes::Kind::Expense, c, i);
+    }
+    db.con().exec("insert into expenses (datee, leibie, item, moneye) values ('2024-04-03', '住房', '餐馆', 1)");
+    Dataset* ds = db.dm->ADOQ;
+    ds->setParam("Pmonthbegin", QDate(2024, 4, 1));
+    ds->setParam("Pmonthend", QDate(2024, 4, 30));
+    ds->open();
+    edit ? ds->edit() : ds->append();
+    ds->setValue("moneye", 2);
+    ds->setValue("leibie", category);
+    ds->setValue("item", item);
+    try {
+        ds->post();
+        QCOMPARE(ds->asText("leibie") + "/" + ds->asText("item"), stored);
+        QCOMPARE(db.con().scalar("select leibie || '/' || item from expenses where moneye = 2").toString(), stored);
+    } catch (const DbError& e) {
+        QCOMPARE(e.message(), stored);
+        QVERIFY(ds->state() != Dataset::State::Browse); // the change stays for the user to mend
+        QCOMPARE(db.con().scalar("select count(*) from expenses where moneye = 2").toInt(), 0);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestDataModule)

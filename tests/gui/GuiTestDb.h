@@ -1,6 +1,8 @@
 #pragma once
 
 #include "DataGrid.h"
+#include "Dataset.h"
+#include "Dictionaries.h"
 #include "MsgBoxTestHook.h"
 #include "Program.h"
 #include "Schema.h"
@@ -36,6 +38,18 @@ struct GuiTestDb {
     }
     static int count(const char* table) {
         return DM->ADOCon.scalar(QString("select count(*) from %1").arg(table)).toInt();
+    }
+    // A category holding an item, in the expense or income dictionaries.
+    static void addItem(bool expenses, const QString& category, const QString& item) {
+        const auto kind = expenses ? Codes::Kind::Expense : Codes::Kind::Income;
+        Dictionaries::add(DM->ADOCon, Dictionaries::categories(kind), category);
+        Dictionaries::addItem(DM->ADOCon, kind, category, item);
+    }
+    // A new record's category and item, as the picker writes them (the entries are added to the dictionaries).
+    static void giveItem(Dataset* ds, const QString& category = "餐饮", const QString& item = "午饭") {
+        addItem(ds == DM->ADOQ || ds == DM->ADOQchaxun, category, item);
+        ds->setValue("leibie", category);
+        ds->setValue("item", item);
     }
     // Types into a cell as a user does and leaves its editor open: no Enter, no Tab.
     static void typeInto(DataGrid* g, int row, int column, const QString& text) {

@@ -172,6 +172,7 @@ void TestEntryPage::typeNewRecord() {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     QCOMPARE(DM->ADOQ->asFloat("moneye"), 88.5);
     QCOMPARE(g->currentIndex().column(), 8);
+    f.giveItem(DM->ADOQ);
     MsgBox::queueAnswer(MsgBox::Answer::Ok);
     f.click("SpeedButton3");
     QCOMPARE(MsgBox::shown().last().text, QString("[ 支出录入 ] 数据修改或保存成功！"));
@@ -249,6 +250,8 @@ void TestEntryPage::saveMessages() {
     QCOMPARE(MsgBox::shown().last().text, QString("[ 支出录入 ] 数据修改或保存成功！"));
 
     f.click("SpeedButton1");
+    f.giveItem(DM->ADOQ);
+    DM->ADOQ->setValue("moneye", 5);
     DM->ADOQ->setText("teller", QString(60, 'x'));
     MsgBox::queueAnswer(MsgBox::Answer::Ok);
     f.click("SpeedButton3");
@@ -290,7 +293,8 @@ void TestEntryPage::deleteButton() {
 
     MsgBox::queueAnswer(MsgBox::Answer::No);
     f.click("SpeedButton2");
-    QCOMPARE(MsgBox::shown().last().text, QString("你选择了 3 条数据，真要删除吗？"));
+    QCOMPARE(MsgBox::shown().last().text, QString("你选择了 3 条数据，真要删除吗？\n\n2024-4-4  张三  ￥4.00\n2024-4-1 "
+                                                  " 张三  ￥1.00\n2024-4-2  张三  ￥2.00"));
     QCOMPARE(f.count("expenses"), 5);
 
     MsgBox::queueAnswer(MsgBox::Answer::Yes);
@@ -412,6 +416,7 @@ void TestEntryPage::typedAmountSavedAtOnce() {
     EntryFixture f([](Connection& c) { EntryFixture::add(c, "expenses", QDate(2024, 4, 3), 10); });
     DataGrid* g = f.grid("DBGridEh1");
     f.click("SpeedButton1");
+    f.giveItem(DM->ADOQ);
     f.typeInto(g, 1, 7, "30");
     MsgBox::queueAnswer(MsgBox::Answer::Ok);
     f.click("SpeedButton3");
@@ -568,6 +573,7 @@ void TestEntryPage::unchangedNewRowDropped() {
     // Filled in, the new row is stored when the next one is added.
     f.periods()->setCurrentIndex(0);
     f.click("SpeedButton1");
+    f.giveItem(DM->ADOQ);
     f.typeInto(g, 1, 7, "5");
     f.click("SpeedButton1");
     QCOMPARE(f.count("expenses"), 2);

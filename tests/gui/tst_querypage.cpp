@@ -530,7 +530,9 @@ void TestQueryPage::deleteSelectedRows() {
     QTest::mouseClick(g->viewport(), Qt::LeftButton, Qt::ControlModifier, f.rowPoint(g, 1));
     MsgBox::queueAnswer(MsgBox::Answer::No);
     f.click("SpeedButton4");
-    QCOMPARE(MsgBox::shown().last().text, QString("你选择了 3 条数据，真要删除吗？"));
+    QCOMPARE(MsgBox::shown().last().text,
+             QString("你选择了 3 条数据，真要删除吗？\n\n2024-4-4  张三  午餐  ￥4.00\n2024-4-1  张三  午餐  "
+                     "￥1.00\n2024-4-2  张三  午餐  ￥2.00"));
     QCOMPARE(f.count("expenses"), 5);
     MsgBox::queueAnswer(MsgBox::Answer::Yes);
     f.click("SpeedButton4");
@@ -715,6 +717,7 @@ void TestQueryPage::pickerChoiceWritesRow() {
     QueryFixture f({{"sincome", QDate(2024, 4, 3), 10}});
     f.queryAll(1);
     DM->ADOQschaxun->first();
+    f.addItem(false, "工资", "奖金");
     QTimer::singleShot(0, Form9, [] {
         DM->ChosenIncomeItem = "奖金";
         DM->ChosenIncomeCategory = "工资";
