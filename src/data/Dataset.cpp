@@ -329,8 +329,10 @@ int Dataset::leaveRow(int target) {
     const int row = m_current;
     if (dropUntouchedInsert())
         return target > row ? target - 1 : target;
+    const int rows = int(m_order.size());
     post();
-    return target;
+    const bool dropped = int(m_order.size()) < rows; // the saved record left the result
+    return dropped && target > row ? target - 1 : target;
 }
 
 bool Dataset::dropUntouchedInsert() {
@@ -668,22 +670,30 @@ void Dataset::edit() {
     setState(State::Edit);
 }
 
+void Dataset::dropRow(int row) {
+    forgetRow(row);
+    const bool appended = row >= resultEnd();
+    emit aboutToRemoveRow(row);
+    m_order.erase(m_order.begin() + row);
+    --m_rowsAdded;
+    if (appended && m_tail > 0)
+        --m_tail;
+    emit rowRemoved(row);
+}
+
+void Dataset::currentAfterDrop(int row) {
+    m_current = -1;
+    setCurrent(m_order.empty() ? -1 : std::min(row, int(m_order.size()) - 1));
+    m_eof = m_bof = m_order.empty();
+}
+
 void Dataset::cancel() {
     if (m_state == State::Insert) {
         const int row = m_current;
-        forgetRow(row);
-        const bool appended = row >= resultEnd();
-        emit aboutToRemoveRow(row);
-        m_order.erase(m_order.begin() + row);
-        --m_rowsAdded;
-        if (appended && m_tail > 0)
-            --m_tail;
-        emit rowRemoved(row);
+        dropRow(row);
         m_state = State::Browse;
         m_modified = false;
-        m_current = -1;
-        setCurrent(m_order.empty() ? -1 : std::min(row, int(m_order.size()) - 1));
-        m_eof = m_bof = m_order.empty();
+        currentAfterDrop(row);
         emit stateChanged();
     } else if (m_state == State::Edit) {
         for (int f = 0; f < m_fields.size(); ++f)
@@ -728,6 +738,10 @@ bool Dataset::post() {
     m_modified = false;
     setState(State::Browse);
     emit rowChanged(row);
+    if (belongsToResult && !belongsToResult(*this)) {
+        dropRow(row);
+        currentAfterDrop(row);
+    }
     if (afterPost)
         afterPost(*this);
     return true;

@@ -130,6 +130,10 @@ public:
     QVariant parseText(int field, const QString& text) const;
 
     Hook beforeInsert, afterInsert, beforePost, afterPost, afterDelete, calcFields;
+    // Asked after a post with the saved record current: false when the record no longer belongs to this
+    // result (a date outside the period the statement selects). It stays in the file and leaves the rows
+    // shown, before afterPost runs, so counts and sums hold only what the statement would select.
+    std::function<bool(const Dataset&)> belongsToResult;
 
 signals:
     void aboutToReset();
@@ -157,6 +161,10 @@ private:
     void storeValue(int row, int field, const QVariant& value);
     void changeCell(int row, int field, const QVariant& value);
     void forgetRow(int row);
+    // Takes a row out of the rows shown, and out of the sums; the record in the file is not touched.
+    void dropRow(int row);
+    // After dropRow: the row now at that place (or the last one) becomes current.
+    void currentAfterDrop(int row);
     QVariant checkedValue(int field, const QVariant& value) const;
     void checkStored(int field, const QVariant& value) const;
     void validate(int row) const;

@@ -86,6 +86,8 @@ private slots:
     void barRefreshErrorLeavesSave();
     void accessibleNames();
     void calculatedFooterOverManyRows();
+    void dateMovedOutOfPeriod_data();
+    void dateMovedOutOfPeriod();
 };
 
 void TestEntryPage::layoutAndCaptions() {
@@ -742,6 +744,45 @@ void TestEntryPage::calculatedFooterOverManyRows() {
     detail->close();
     detail->open();
     QTRY_COMPARE(grid.footerText(moneyy), Format::money(engineSum()));
+}
+
+// A date typed over with one outside the shown period: the record is stored, leaves the grid and its sum, and
+// the key that left the row lands on the record the user aimed at.
+void TestEntryPage::dateMovedOutOfPeriod_data() {
+    QTest::addColumn<int>("tab");
+    QTest::addColumn<QString>("date");
+    QTest::addColumn<bool>("listed");
+    QTest::newRow("本月, March") << 0 << "2024-3-15" << false;
+    QTest::newRow("本月, 1 April") << 0 << "2024-4-1" << true;
+    QTest::newRow("本月, 30 April") << 0 << "2024-4-30" << true;
+    QTest::newRow("本月, 1 May") << 0 << "2024-5-1" << false;
+    QTest::newRow("day 5, day 6") << 5 << "2024-4-6" << false;
+    QTest::newRow("day 5, same day") << 5 << "2024-4-5" << true;
+}
+
+void TestEntryPage::dateMovedOutOfPeriod() {
+    QFETCH(int, tab);
+    QFETCH(QString, date);
+    QFETCH(bool, listed);
+    EntryFixture f([](Connection& c) {
+        EntryFixture::add(c, "expenses", QDate(2024, 4, 5), 10, "甲");
+        EntryFixture::add(c, "expenses", QDate(2024, 4, 5), 20, "乙");
+        EntryFixture::add(c, "expenses", QDate(2024, 4, 5), 40, "丙");
+    });
+    f.periods()->setCurrentIndex(tab);
+    DataGrid* g = f.grid("DBGridEh1");
+    QCOMPARE(g->model()->rowCount(), 3);
+    f.typeInto(g, 1, 2, date);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QTest::keyClick(g, Qt::Key_Down);
+    QCOMPARE(DM->ADOCon.scalar("select datee from expenses where teller = '乙'").toString(),
+             Format::parseDate(date).toString(Qt::ISODate));
+    QCOMPARE(g->model()->rowCount(), listed ? 3 : 2);
+    QCOMPARE(g->footerText(7), listed ? QString("￥70.00 ") : QString("￥50.00 "));
+    QCOMPARE(DM->ADOQ->recordCount(), listed ? 3 : 2);
+    // Down from the second row goes to the record that stood third.
+    QCOMPARE(DM->ADOQ->asText("teller"), QString("丙"));
+    QCOMPARE(g->currentIndex().row(), DM->ADOQ->currentRow());
 }
 
 QTEST_MAIN(TestEntryPage)

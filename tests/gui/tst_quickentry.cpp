@@ -159,6 +159,7 @@ private slots:
     void saveChecksInOrder_data();
     void saveChecksInOrder();
     void savedRecordReachesGridAndBars();
+    void savedOutsidePeriodNotListed();
     void amountSavedAsTyped();
     void optionBoxes();
     void counterRestartsOnEachOpening();
@@ -336,6 +337,41 @@ void TestQuickEntry::savedRecordReachesGridAndBars() {
     QCOMPARE(f.q<QLineEdit>("Edit1")->text(), QString("1"));
     // The fields keep their values without "保存后清空数据"; the calendar followed the picker.
     QCOMPARE(f.field("ComboBox1")->currentText(), QString("张三"));
+    f.close();
+}
+
+// A record dated outside the period the main window shows is stored, but that grid and its footer keep to
+// their period.
+void TestQuickEntry::savedOutsidePeriodNotListed() {
+    QuickFixture f;
+    DM->ADOCon.exec("insert into expenses(datee, teller, moneye) values('2024-04-02', '李四', 30)");
+    Form1->cxPageControl2->setCurrentIndex(1);
+    Form1->cxPageControl2->setCurrentIndex(0); // 本月: April
+    DataGrid* grid = GuiTestDb::find<DataGrid>("DBGridEh1");
+    QCOMPARE(grid->model()->rowCount(), 1);
+    f.open();
+    auto* picker = f.q<QDateEdit>("DateTimePicker1");
+    picker->setFocus();
+    QTest::keyClick(picker, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(picker, "2024-3-15");
+    QCOMPARE(picker->date(), QDate(2024, 3, 15));
+    f.fillRecord(true, "20");
+    MsgBox::queueAnswer(MsgBox::Answer::Ok);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QCOMPARE(f.lastMessage(), QString("支出数据录入成功！"));
+    QCOMPARE(f.count("select count(*) from expenses where datee = '2024-03-15' and moneye = 20"), 1);
+    QCOMPARE(f.q<QLineEdit>("Edit1")->text(), QString("1"));
+    QCOMPARE(grid->model()->rowCount(), 1);
+    QCOMPARE(grid->footerText(7), QString("￥30.00 "));
+    // One dated in the period shows at once.
+    picker->setFocus();
+    QTest::keyClick(picker, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(picker, "2024-4-15");
+    f.fillRecord(true, "5");
+    MsgBox::queueAnswer(MsgBox::Answer::Ok);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QCOMPARE(grid->model()->rowCount(), 2);
+    QCOMPARE(grid->footerText(7), QString("￥35.00 "));
     f.close();
 }
 
