@@ -9,6 +9,7 @@
 #include "MsgBox.h"
 #include "Periods.h"
 #include "TDM.h"
+#include "TypeAhead.h"
 
 #include <QApplication>
 #include <QCalendarWidget>
@@ -23,6 +24,7 @@
 #include <QLocale>
 #include <QMenu>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolButton>
@@ -591,6 +593,8 @@ void TForm6::BitBtn2Click() {
 }
 
 bool TForm6::refuse(const QString& message, QWidget* focus) {
+    if (m_typeAhead)
+        m_typeAhead->takePending(); // keys typed before the message cannot close it unread
     MsgBox::warning(this, message);
     focus->setFocus();
     return false;
@@ -602,7 +606,7 @@ bool TForm6::checkValues(Page& page, double& amount) {
         Family* family;
         QString what;
     } fields[] = {{&page.person, w + QStringLiteral("人")},
-                  {&page.method, page.expenses ? QStringLiteral("支付方式") : QStringLiteral("收入方式")},
+                  {&page.method, w + QStringLiteral("方式")},
                   {&page.category, w + QStringLiteral("类别")},
                   {&page.item, w + QStringLiteral("项目")}};
     for (const auto& f : fields) {
@@ -636,6 +640,9 @@ bool TForm6::checkValues(Page& page, double& amount) {
 }
 
 void TForm6::save(Page& page) {
+    // Keys typed from here on wait for the save to end; see TypeAhead.
+    TypeAhead typeAhead(this);
+    const QScopedValueRollback<TypeAhead*> hold(m_typeAhead, &typeAhead);
     double amount = 0;
     if (!checkValues(page, amount))
         return;
@@ -652,8 +659,11 @@ void TForm6::save(Page& page) {
             MsgBox::warning(this, QStringLiteral("主窗口的%1没有打开，数据没有保存。").arg(grid));
         return;
     }
-    if (page.ask->isChecked() && !MsgBox::question(this, QStringLiteral("真的要录入该条%1数据吗").arg(page.word())))
-        return;
+    if (page.ask->isChecked()) {
+        typeAhead.takePending();
+        if (!MsgBox::question(this, QStringLiteral("真的要录入该条%1数据吗").arg(page.word())))
+            return;
+    }
     try {
         ds->append();
         ds->setValue(QStringLiteral("datee"), page.picker->date());
@@ -672,8 +682,12 @@ void TForm6::save(Page& page) {
     }
     ++page.savedCount;
     page.counter->setText(QString::number(page.savedCount));
-    if (page.report->isChecked())
+    // The next record starts in the person field (the date usually stays): keys typed meanwhile go there.
+    typeAhead.continueIn(page.person.field);
+    if (page.report->isChecked()) {
+        typeAhead.takePending();
         MsgBox::plain(this, QStringLiteral("%1数据录入成功！").arg(page.word()), MsgBox::appCaption());
+    }
     if (page.clearAfter->isChecked()) {
         for (Family* f : {&page.person, &page.category, &page.item, &page.method, &page.note})
             f->field->setEditText(QString());

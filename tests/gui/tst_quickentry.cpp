@@ -24,6 +24,7 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolButton>
+#include <QWindow>
 #include <QtTest>
 #include <memory>
 
@@ -160,6 +161,8 @@ private slots:
     void saveChecksInOrder();
     void savedRecordReachesGridAndBars();
     void savedOutsidePeriodNotListed();
+    void keysTypedDuringSave_data();
+    void keysTypedDuringSave();
     void amountSavedAsTyped();
     void optionBoxes();
     void counterRestartsOnEachOpening();
@@ -254,7 +257,7 @@ void TestQuickEntry::saveChecksInOrder() {
     DictCombo* category = f.field(expenses ? "ComboBox2" : "ComboBox7");
     DictCombo* item = f.field(expenses ? "ComboBox3" : "ComboBox8");
     auto* amount = f.q<CalcEdit>(expenses ? "cxCalcEdit1" : "cxCalcEdit2");
-    const QString methodWord = expenses ? "支付方式" : "收入方式";
+    const QString methodWord = w + "方式"; // the group is captioned "支付方式", the messages say "支出方式"
     const struct {
         QWidget* set;
         QString text;
@@ -372,6 +375,68 @@ void TestQuickEntry::savedOutsidePeriodNotListed() {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     QCOMPARE(grid->model()->rowCount(), 2);
     QCOMPARE(grid->footerText(7), QString("￥35.00 "));
+    f.close();
+}
+
+// Keys that arrive while a save runs (here while the day bars are recomputed, as a message box's own event
+// loop or the window's refocusing lets them through) go, in order, to the field where the next record starts;
+// after a refused save they are dropped: they never land in the field that happened to have the focus.
+void TestQuickEntry::keysTypedDuringSave_data() {
+    QTest::addColumn<QString>("amount");
+    QTest::addColumn<bool>("report");
+    QTest::newRow("stored, success message") << "12" << true;
+    QTest::newRow("stored, no message") << "12" << false;
+    QTest::newRow("refused amount") << "12x" << true;
+}
+
+void TestQuickEntry::keysTypedDuringSave() {
+    QFETCH(QString, amount);
+    QFETCH(bool, report);
+    QuickFixture f;
+    f.open();
+    f.q<QCheckBox>("CheckBox2")->setChecked(report);
+    f.fillRecord(true, amount);
+    auto* amountField = f.q<CalcEdit>("cxCalcEdit1");
+    const bool stored = amount == "12";
+    // "bob", Tab, "5": typed at once after Enter, while the save is still busy.
+    QWindow* window = Form6->windowHandle();
+    bool typed = false;
+    DM->refreshExpenseDayBars = [&, bars = DM->refreshExpenseDayBars] {
+        if (!typed) {
+            typed = true;
+            for (Qt::Key k : {Qt::Key_B, Qt::Key_O, Qt::Key_B, Qt::Key_Tab, Qt::Key_5})
+                QTest::keyClick(window, k);
+        }
+        bars();
+    };
+    if (stored && report)
+        MsgBox::queueAnswer(MsgBox::Answer::Ok);
+    if (!stored) {
+        MsgBox::queueAnswer(MsgBox::Answer::Ok);
+        // A refused save has no bars to recompute: the keys come while its message shows.
+        QTimer::singleShot(0, Form6, [&] {
+            typed = true;
+            for (Qt::Key k : {Qt::Key_B, Qt::Key_O, Qt::Key_B, Qt::Key_Tab, Qt::Key_5})
+                QTest::keyClick(window, k);
+        });
+    }
+    QTest::keyClick(window, Qt::Key_Return);
+    QApplication::processEvents();
+    QVERIFY(typed);
+    if (stored) {
+        QCOMPARE(f.count("select count(*) from expenses where moneye = 12"), 1);
+        QCOMPARE(f.field("ComboBox1")->currentText(), QString("bob")); // replaced, not added to
+        QVERIFY(!f.field("ComboBox1")->isNew());
+        QVERIFY(f.hasFocus(f.field("ComboBox4")));
+        QCOMPARE(f.field("ComboBox4")->currentText(), QString("5"));
+        QCOMPARE(amountField->text(), Format::money(12));
+    } else {
+        QCOMPARE(f.lastMessage(), QString("[支出金额]“12x”不是有效的数字，请重新填写！"));
+        QCOMPARE(f.count("select count(*) from expenses"), 0);
+        QCOMPARE(amountField->text(), QString("12x"));
+        QVERIFY(f.hasFocus(amountField));
+        QCOMPARE(f.field("ComboBox1")->currentText(), QString("张三"));
+    }
     f.close();
 }
 
