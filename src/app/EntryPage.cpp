@@ -28,6 +28,9 @@
 namespace {
 
 constexpr int CustomMonthTab = 32;
+constexpr int FullBarHeight = 72;
+constexpr int LowBarHeight = 34;
+constexpr int GridRowsWanted = 10; // rows the expense or income grid shows at least, when the screen allows
 constexpr int ItemColumn = 6;
 
 GridColumn textColumn(const char* field, const QString& title, const QString& footer, int width = 80) {
@@ -135,8 +138,10 @@ QWidget* TForm1::buildEntryPage() {
     splitter->addWidget(cxPageControl7);
     splitter->setStretchFactor(0, 3);
     splitter->setStretchFactor(1, 1);
-    splitter->setChildrenCollapsible(false);
+    splitter->setCollapsible(0, false);
     column->addWidget(splitter, 1);
+    m_entrySplitter = splitter;
+    page->installEventFilter(this);
     return page;
 }
 
@@ -159,7 +164,7 @@ void TForm1::buildEntryToolbar(QWidget* page) {
 void TForm1::buildDayBars(QWidget* page) {
     Panel16 = new QWidget(page);
     Panel16->setObjectName(QStringLiteral("Panel16"));
-    Panel16->setFixedHeight(72);
+    Panel16->setFixedHeight(FullBarHeight);
     for (int i = 1; i <= 32; ++i) {
         auto* bar = new DayBar(Panel16);
         bar->setObjectName(QStringLiteral("cxProgressBar%1").arg(i));
@@ -194,7 +199,8 @@ void TForm1::buildDayBars(QWidget* page) {
 void TForm1::buildPeriodTabs(QWidget* page) {
     cxPageControl2 = new QTabWidget(page);
     cxPageControl2->setObjectName(QStringLiteral("cxPageControl2"));
-    cxPageControl2->setUsesScrollButtons(false);
+    // On a narrow screen the row scrolls (the bars above follow their tabs) instead of widening the window.
+    cxPageControl2->setUsesScrollButtons(true);
     cxPageControl2->tabBar()->setExpanding(false);
     cxPageControl2->setAccessibleName(QStringLiteral("期间"));
     // The chosen period stands out plainly: filled, bold, white on blue.
@@ -234,12 +240,40 @@ void TForm1::layoutDayBars() {
                          size.width(), size.height());
 }
 
+// A low window (a small screen, large scaling) keeps the grid at ten rows or more: the bars get lower and the
+// summary below the grid folds away; the user can still drag it open. A taller window gives both back.
+void TForm1::fitEntryPageHeight() {
+    DataGrid* grid = DBGridEh1;
+    const int rows = grid->verticalHeader()->defaultSectionSize() * GridRowsWanted;
+    const int gridChrome = grid->horizontalHeader()->sizeHint().height() +
+                           grid->verticalHeader()->defaultSectionSize() +
+                           cxPageControl6->tabBar()->sizeHint().height() + 2 * grid->frameWidth() + 8;
+    const int above = Panel10->sizeHint().height() + cxPageControl2->height() + 12;
+    const int summary = cxPageControl7->minimumSizeHint().height() + m_entrySplitter->handleWidth();
+    const int height = cxTabSheet1->height();
+    const bool low = height < above + FullBarHeight + rows + gridChrome + summary + 60;
+    Panel16->setFixedHeight(low ? LowBarHeight : FullBarHeight);
+    const bool fold = height < above + LowBarHeight + rows + gridChrome + summary;
+    const QList<int> sizes = m_entrySplitter->sizes();
+    if (fold && sizes.value(1) > 0) {
+        m_summaryFolded = true;
+        m_entrySplitter->setSizes({sizes.value(0) + sizes.value(1), 0});
+    } else if (!fold && m_summaryFolded) {
+        m_summaryFolded = false;
+        const int total = sizes.value(0) + sizes.value(1);
+        m_entrySplitter->setSizes({total * 3 / 4, total - total * 3 / 4});
+    }
+}
+
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     if (queryTabPress(watched, event))
         return true;
+    if (watched == cxTabSheet1 && event->type() == QEvent::Resize)
+        fitEntryPageHeight();
+    // The tab row scrolls without an event of its own: the bars follow whenever it repaints.
     if (cxTabSheet1 && (watched == Panel16 || watched == cxPageControl2->tabBar()) &&
         (event->type() == QEvent::Resize || event->type() == QEvent::Show || event->type() == QEvent::Move ||
-         event->type() == QEvent::LayoutRequest))
+         event->type() == QEvent::LayoutRequest || event->type() == QEvent::Paint))
         layoutDayBars();
     // A click on another tab that would leave the entry grids' records first leaves their pending edit,
     // while the grid and its editor are still on screen; when the user goes back to the edit, the click is

@@ -273,6 +273,9 @@ private:
     void buildEntryToolbar(QWidget* page);
     void buildDayBars(QWidget* page);
     void layoutDayBars();
+    void fitEntryPageHeight();
+    QSplitter* m_entrySplitter = nullptr;
+    bool m_summaryFolded = false; // folded away because the window is low, not by the user
     void buildPeriodTabs(QWidget* page);
     void connectFrame();
     void connectEntryPage();
