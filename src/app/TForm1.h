@@ -266,6 +266,7 @@ protected:
 
 private:
     void buildFrame();
+    void nameNavigationToggle();
     QWidget* buildEntryPage();
     void buildSummaryTab();
     QWidget* buildReportsPage();

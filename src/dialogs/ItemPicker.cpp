@@ -50,6 +50,9 @@ DataGrid* pickGrid(QWidget* parent, const char* name, Dataset* dataset, const QL
     grid->setDeleteEnabled(false);
     grid->setFooterVisible(false);
     grid->horizontalHeader()->setStretchLastSection(true);
+    // Tab leaves the grid for the next control (from the categories to the items) instead of walking its
+    // cells, which wraps to the next row and so changes the category unseen.
+    grid->setTabKeyNavigation(false);
     return grid;
 }
 

@@ -25,6 +25,8 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QScopedValueRollback>
+#include <QScreen>
+#include <QScrollArea>
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolButton>
@@ -37,7 +39,8 @@ namespace {
 
 constexpr int WideWidth = 917;
 constexpr int NarrowWidth = 292;
-constexpr int WindowHeight = 610;
+constexpr int WindowHeight = 560;
+constexpr int TitleBarAllowance = 32;
 constexpr int RightPanelWidth = 250;
 
 const QString ShowLeftCaption = QStringLiteral("＝＞显示左栏");
@@ -172,7 +175,7 @@ TForm6::TForm6(QWidget* parent) : QDialog(parent) {
     connectPage(expensePage);
     connectPage(incomePage);
     connectNamedHandlers();
-    setFixedSize(WideWidth, WindowHeight);
+    fitToScreen(WideWidth);
     FormCreate();
 }
 
@@ -206,7 +209,16 @@ void TForm6::buildPage(Page& page) {
     }
 
     page.sheet = named(new QWidget(cxPageControl1), n.sheet);
-    auto* row = new QHBoxLayout(page.sheet);
+    // On a screen lower or narrower than the window the page scrolls; nothing is cut off.
+    auto* sheetLayout = new QVBoxLayout(page.sheet);
+    sheetLayout->setContentsMargins(0, 0, 0, 0);
+    auto* scroll = new QScrollArea(page.sheet);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    auto* content = new QWidget(scroll);
+    scroll->setWidget(content);
+    sheetLayout->addWidget(scroll);
+    auto* row = new QHBoxLayout(content);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(2);
     page.left = buildLeftPanel(page);
@@ -581,7 +593,13 @@ void TForm6::SpeedButton1Click() {
     expensePage.left->setVisible(show);
     incomePage.left->setVisible(show);
     expensePage.toggle->setText(show ? HideLeftCaption : ShowLeftCaption);
-    setFixedSize(show ? WideWidth : NarrowWidth, WindowHeight);
+    fitToScreen(show ? WideWidth : NarrowWidth);
+}
+
+// The window's own size, or less where the screen is smaller (its title bar included).
+void TForm6::fitToScreen(int width) {
+    const QRect screen = (this->screen() ? this->screen() : QApplication::primaryScreen())->availableGeometry();
+    setFixedSize(std::min(width, screen.width()), std::min(WindowHeight, screen.height() - TitleBarAllowance));
 }
 
 void TForm6::BitBtn1Click() {

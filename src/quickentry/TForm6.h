@@ -168,6 +168,7 @@ public slots:
 
 private:
     void buildPage(Page& page);
+    void fitToScreen(int width);
     QWidget* buildLeftPanel(Page& page);
     QWidget* buildRightPanel(Page& page);
     void buildMenus(Page& page);

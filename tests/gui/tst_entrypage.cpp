@@ -2,6 +2,7 @@
 #include "DataGrid.h"
 #include "DayBar.h"
 #include "Format.h"
+#include "GridFooter.h"
 #include "GuiTestDb.h"
 #include "Periods.h"
 #include "TForm2.h"
@@ -707,6 +708,28 @@ void TestEntryPage::accessibleNames() {
              QString("月份"));
     for (const char* name : {"SpeedButton1", "SpeedButton3", "DBGridEh1", "Panel2"})
         QVERIFY2(!QAccessible::queryAccessibleInterface(f.find(name))->text(QAccessible::Name).isEmpty(), name);
+    // The footer's texts and its live sum are heard, not only a fixed name.
+    DataGrid* g = f.grid("DBGridEh1");
+    QAccessibleInterface* footer = QAccessible::queryAccessibleInterface(g->footer());
+    QCOMPARE(footer->text(QAccessible::Name), QString("合计"));
+    QVERIFY2(footer->text(QAccessible::Value).contains("支出金额（元） ￥10.00"),
+             qPrintable(footer->text(QAccessible::Value)));
+    QVERIFY(footer->text(QAccessible::Value).contains("所有人员"));
+    f.typeInto(g, 0, 7, "25");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QVERIFY(footer->text(QAccessible::Value).contains("支出金额（元） ￥25.00"));
+    // The status panel says who is logged in; the strip says what a click on it does now.
+    Form1->setStatusPanelText(0, "用户[张三]");
+    QAccessibleInterface* status = QAccessible::queryAccessibleInterface(f.find("StatusBar1Panel0"));
+    QCOMPARE(status->text(QAccessible::Name), QString("登录用户"));
+    QCOMPARE(status->text(QAccessible::Description), QString("用户[张三]"));
+    QAccessibleInterface* strip = QAccessible::queryAccessibleInterface(f.find("Panel2"));
+    QCOMPARE(strip->text(QAccessible::Name), QString("隐藏导航栏"));
+    QTest::mouseClick(f.find("Panel2"), Qt::LeftButton);
+    QCOMPARE(strip->text(QAccessible::Name), QString("显示导航栏"));
+    QCOMPARE(QAccessible::queryAccessibleInterface(f.find("Panel14"))->text(QAccessible::Name), QString("显示导航栏"));
+    // The help memo of the system page is heard with its text.
+    QVERIFY(QAccessible::queryAccessibleInterface(f.find("Memo1"))->text(QAccessible::Description).contains("807254"));
 }
 
 // The footer sum of the calculated moneyy over 10,000 records, most of them not read yet, equals the

@@ -21,6 +21,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolButton>
@@ -121,6 +122,11 @@ struct QuickFixture : GuiTestDb {
     }
 };
 
+// The wide window's width: 917 pixels, less on a narrower screen (the offscreen screen is 800 wide).
+int wideWidth() {
+    return std::min(917, Form6->screen()->availableGeometry().width());
+}
+
 // Runs act once the rename dialog is up; act must close it.
 void onRenameDialog(std::function<void()> act) {
     auto poll = std::make_shared<std::function<void()>>();
@@ -191,7 +197,7 @@ void TestQuickEntry::layoutAndCaptions() {
     QuickFixture f;
     f.open();
     QCOMPARE(Form6->windowTitle(), QString("收支快速录入窗口"));
-    QCOMPARE(Form6->width(), 917);
+    QCOMPARE(Form6->width(), wideWidth());
     auto* pages = f.q<QTabWidget>("cxPageControl1");
     QCOMPARE(pages->tabPosition(), QTabWidget::East);
     QCOMPARE(pages->tabText(0), QString("支出"));
@@ -604,7 +610,7 @@ void TestQuickEntry::leftPanelToggle() {
     QCOMPARE(Form6->width(), 292);
     f.q<QTabWidget>("cxPageControl1")->setCurrentIndex(0);
     f.press("SpeedButton1");
-    QCOMPARE(Form6->width(), 917);
+    QCOMPARE(Form6->width(), wideWidth());
     QCOMPARE(f.q<QToolButton>("SpeedButton1")->text(), QString("＜＝隐藏左栏"));
     QVERIFY(f.q<QWidget>("Panel1")->isVisible());
     f.close();
