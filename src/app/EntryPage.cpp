@@ -15,10 +15,12 @@
 #include <QApplication>
 #include <QDateEdit>
 #include <QEvent>
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QSplitter>
 #include <QTabBar>
 #include <QTabWidget>
@@ -120,6 +122,8 @@ QWidget* TForm1::buildEntryPage() {
         l->setContentsMargins(0, 0, 0, 0);
         l->addWidget(grid);
     }
+    FirstStartHint1 = buildFirstStartHint(DBGridEh1, QStringLiteral("FirstStartHint1"), true);
+    FirstStartHint8 = buildFirstStartHint(DBGridEh8, QStringLiteral("FirstStartHint8"), false);
     cxPageControl6->addTab(cxTabSheet45, QStringLiteral("支出"));
     cxPageControl6->addTab(cxTabSheet46, QStringLiteral("收入"));
     cxPageControl6->setAccessibleName(QStringLiteral("支出或收入"));
@@ -143,6 +147,53 @@ QWidget* TForm1::buildEntryPage() {
     m_entrySplitter = splitter;
     page->installEventFilter(this);
     return page;
+}
+
+// Shown in an entry grid while the file holds no record at all: what to do first, and a way to do it.
+QWidget* TForm1::buildFirstStartHint(DataGrid* grid, const QString& name, bool expenses) {
+    auto* hint = new QFrame(grid->viewport());
+    hint->setObjectName(name);
+    hint->setFrameShape(QFrame::StyledPanel);
+    hint->setAutoFillBackground(true);
+    auto* l = new QVBoxLayout(hint);
+    l->setContentsMargins(16, 12, 16, 12);
+    const QString w = expenses ? QStringLiteral("支出") : QStringLiteral("收入");
+    auto* text = new QLabel(QStringLiteral("这里还没有任何记录。第一次使用时：\n"
+                                           "1. 点击“快速录入”，先添加%1人、%2方式和%1类别（以及类别下的项目）；\n"
+                                           "2. 然后在那里录入第一条记录，或回到这里点击“增加”。")
+                                .arg(w, expenses ? QStringLiteral("支付") : QStringLiteral("收入")),
+                            hint);
+    text->setWordWrap(true);
+    l->addWidget(text);
+    auto* open = new QPushButton(QStringLiteral("打开快速录入"), hint);
+    open->setObjectName(name + QStringLiteral("Button"));
+    open->setToolTip(QStringLiteral("打开“快速录入”窗口"));
+    l->addWidget(open, 0, Qt::AlignLeft);
+    hint->setAccessibleName(QStringLiteral("第一次使用"));
+    hint->setAccessibleDescription(text->text());
+    connectGuarded(open, &QPushButton::clicked, this, &TForm1::SpeedButton10Click);
+    grid->viewport()->installEventFilter(this);
+    hint->hide();
+    return hint;
+}
+
+// The hint shows in an empty grid of a file without records, and goes once a row (even a new one) is there.
+void TForm1::updateFirstStartHints() {
+    bool empty = false;
+    guard(this, [&] { empty = DM && !DM->hasRecords(); });
+    for (auto [grid, hint] : {std::pair{DBGridEh1, FirstStartHint1}, std::pair{DBGridEh8, FirstStartHint8}}) {
+        hint->setVisible(empty && grid->model()->rowCount() == 0);
+        placeFirstStartHint(grid, hint);
+    }
+}
+
+void TForm1::placeFirstStartHint(DataGrid* grid, QWidget* hint) {
+    const QRect area = grid->viewport()->rect();
+    const int width = std::min(area.width() - 16, 560);
+    const int height =
+        std::min(hint->heightForWidth(width) > 0 ? hint->heightForWidth(width) : hint->sizeHint().height(),
+                 std::max(0, area.height() - 8));
+    hint->setGeometry(area.left() + 8, area.top() + 8, std::max(0, width), height);
 }
 
 void TForm1::buildEntryToolbar(QWidget* page) {
@@ -270,6 +321,12 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
         return true;
     if (watched == cxTabSheet1 && event->type() == QEvent::Resize)
         fitEntryPageHeight();
+    if (cxTabSheet1 && event->type() == QEvent::Resize) {
+        if (watched == DBGridEh1->viewport())
+            placeFirstStartHint(DBGridEh1, FirstStartHint1);
+        else if (watched == DBGridEh8->viewport())
+            placeFirstStartHint(DBGridEh8, FirstStartHint8);
+    }
     // The tab row scrolls without an event of its own: the bars follow whenever it repaints.
     if (cxTabSheet1 && (watched == Panel16 || watched == cxPageControl2->tabBar()) &&
         (event->type() == QEvent::Resize || event->type() == QEvent::Show || event->type() == QEvent::Move ||
@@ -319,6 +376,12 @@ void TForm1::connectEntryData() {
     DBGridEh8->setColumns(entryColumns(false));
     DBGridEh8->setDataset(DM->ADOQincom);
     DM->activePeriodTab = [this] { return cxPageControl2->currentIndex(); };
+    for (DataGrid* grid : {DBGridEh1, DBGridEh8}) {
+        QAbstractItemModel* model = grid->model();
+        connect(model, &QAbstractItemModel::modelReset, this, &TForm1::updateFirstStartHints);
+        connect(model, &QAbstractItemModel::rowsInserted, this, &TForm1::updateFirstStartHints);
+        connect(model, &QAbstractItemModel::rowsRemoved, this, &TForm1::updateFirstStartHints);
+    }
     // The bars follow a saved record; a failed refresh shows its own error and leaves the save a success.
     DM->refreshExpenseDayBars = [this] { guard(this, [this] { RefreshExpenseDayBars(); }); };
     DM->refreshIncomeDayBars = [this] { guard(this, [this] { RefreshIncomeDayBars(); }); };

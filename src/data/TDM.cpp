@@ -271,6 +271,13 @@ void TDM::setUserPassword(int userId, const QString& password) {
         throw DbError(QStringLiteral("用户不存在，密码未修改。"));
 }
 
+bool TDM::hasRecords() {
+    if (!ADOCon.isOpen())
+        return true; // nothing to begin with: no first-start hint either
+    return !ADOCon.scalar(QStringLiteral("select top 1 id from expenses")).isNull() ||
+           !ADOCon.scalar(QStringLiteral("select top 1 id from sincome")).isNull();
+}
+
 bool TDM::loginRequired() {
     const QVariant v = ADOCon.scalar(QStringLiteral("select flagg from flagg where flagname = 'dl'"));
     return v.isNull() || v.toLongLong() != 0;

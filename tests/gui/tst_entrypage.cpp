@@ -12,6 +12,7 @@
 #include <QAccessible>
 #include <QDateEdit>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
@@ -89,6 +90,7 @@ private slots:
     void calculatedFooterOverManyRows();
     void dateMovedOutOfPeriod_data();
     void dateMovedOutOfPeriod();
+    void firstStartHint();
 };
 
 void TestEntryPage::layoutAndCaptions() {
@@ -806,6 +808,35 @@ void TestEntryPage::dateMovedOutOfPeriod() {
     // Down from the second row goes to the record that stood third.
     QCOMPARE(DM->ADOQ->asText("teller"), QString("丙"));
     QCOMPARE(g->currentIndex().row(), DM->ADOQ->currentRow());
+}
+
+// A file without records says in the empty grid what to do first; its button opens quick entry. The hint goes
+// while a row is in the grid and for good once the file holds a record (also one of another month).
+void TestEntryPage::firstStartHint() {
+    EntryFixture f;
+    QWidget* hint = f.find("FirstStartHint1");
+    QVERIFY(hint->isVisible());
+    QVERIFY(hint->accessibleDescription().contains("快速录入"));
+    bool opened = false;
+    QTimer::singleShot(0, Form6, [&] {
+        opened = Form6->isVisible();
+        Form6->reject();
+    });
+    QTest::mouseClick(f.find<QPushButton>("FirstStartHint1Button"), Qt::LeftButton);
+    QVERIFY(opened);
+    f.click("SpeedButton1");
+    QVERIFY(!hint->isVisible()); // the new row is there to type into
+    QTest::keyClick(f.grid("DBGridEh1"), Qt::Key_Escape);
+    QCOMPARE(f.grid("DBGridEh1")->model()->rowCount(), 0);
+    QVERIFY(hint->isVisible());
+    f.subTabs()->setCurrentIndex(1);
+    QVERIFY(f.find("FirstStartHint8")->isVisible());
+    f.add(DM->ADOCon, "expenses", QDate(2024, 3, 1), 5);
+    f.subTabs()->setCurrentIndex(0);
+    QCOMPARE(f.grid("DBGridEh1")->model()->rowCount(), 0); // March is not shown
+    QVERIFY(!hint->isVisible());
+    f.subTabs()->setCurrentIndex(1);
+    QVERIFY(!f.find("FirstStartHint8")->isVisible());
 }
 
 QTEST_MAIN(TestEntryPage)
