@@ -8,7 +8,9 @@
 #include "Statement.h"
 #include "Transaction.h"
 
+#include <QCollator>
 #include <QDate>
+#include <QLocale>
 #include <QRegularExpression>
 #include <atomic>
 #include <cmath>
@@ -185,9 +187,60 @@ void Dataset::open() {
     }
     m_current = m_order.empty() ? -1 : 0;
     m_eof = m_bof = m_order.empty();
+    if (!m_sortField.isEmpty() && fieldIndex(m_sortField) >= 0) {
+        fetchAll(); // the rows are reset below: nobody has seen them in their first order
+        applySort();
+        m_current = m_order.empty() ? -1 : 0;
+    }
     emit reset();
     emit stateChanged();
     emit currentChanged(m_current);
+}
+
+void Dataset::sortBy(const QString& field, bool ascending) {
+    m_sortField = field;
+    m_sortAscending = ascending;
+    if (m_state == State::Inactive || field.isEmpty())
+        return;
+    requireField(field);
+    leaveRow(-1);
+    fetchAll();
+    const int keep = m_current;
+    const uint32_t keepRow = keep >= 0 ? storageRow(keep) : 0;
+    emit aboutToReset();
+    applySort();
+    m_current = keep >= 0 ? int(std::find(m_order.begin(), m_order.end(), keepRow) - m_order.begin()) : -1;
+    emit reset();
+    emit currentChanged(m_current);
+}
+
+void Dataset::applySort() {
+    const int f = fieldIndex(m_sortField);
+    if (f < 0 || m_cursor)
+        return; // unread rows would come after the sorted ones
+    QCollator collator{QLocale(QLocale::Chinese, QLocale::China)};
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    collator.setNumericMode(true);
+    const FieldType type = m_fields[f].type;
+    const auto less = [&](uint32_t a, uint32_t b) {
+        const QVariant x = m_store.get(a, f), y = m_store.get(b, f);
+        if (x.isNull() || y.isNull())
+            return x.isNull() && !y.isNull();
+        switch (type) {
+        case FieldType::Date:
+            return x.toDate() < y.toDate();
+        case FieldType::Text:
+            return collator.compare(x.toString(), y.toString()) < 0;
+        default:
+            return m_store.number(a, f) < m_store.number(b, f);
+        }
+    };
+    // Only the rows of the result: records appended since stay after them.
+    const auto end = m_order.begin() + resultEnd();
+    if (m_sortAscending)
+        std::stable_sort(m_order.begin(), end, less);
+    else
+        std::stable_sort(m_order.begin(), end, [&](uint32_t a, uint32_t b) { return less(b, a); });
 }
 
 void Dataset::close() {

@@ -126,6 +126,14 @@ public:
     // every row (after a background sum, or when everything is read).
     std::optional<int> countIfReady() const;
 
+    // Orders the rows by a field's stored value (dates as dates, numbers as numbers, text as Chinese is
+    // sorted; empty values first), ties in the statement's order. Reads every row first; a pending change is
+    // posted as on any move; the current record stays current. The order is kept through later openings
+    // until sortBy with an empty field name clears it.
+    void sortBy(const QString& field, bool ascending);
+    const QString& sortField() const { return m_sortField; }
+    bool sortAscending() const { return m_sortAscending; }
+
     // Converts text for a field as setText does; throws DbError naming the field.
     QVariant parseText(int field, const QString& text) const;
 
@@ -184,6 +192,9 @@ private:
     void setState(State s);
     void setCurrent(int row);
     uint32_t storageRow(int row) const { return m_order[size_t(row)]; }
+    void applySort();
+    QString m_sortField;
+    bool m_sortAscending = true;
 
     Connection& m_con;
     QString m_name;

@@ -105,6 +105,8 @@ private:
     void deleteTargets(QList<int> rows);
     int footerHeight() const;
     void fitVerticalRange();
+    void sortByColumnTitle(int column);
+    void showSortIndicator();
 
     DatasetModel* m_model;
     GridDelegate* m_delegate;

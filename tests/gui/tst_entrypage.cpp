@@ -11,6 +11,7 @@
 
 #include <QAccessible>
 #include <QDateEdit>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabBar>
@@ -91,6 +92,7 @@ private slots:
     void dateMovedOutOfPeriod_data();
     void dateMovedOutOfPeriod();
     void firstStartHint();
+    void sortByColumnTitle();
 };
 
 void TestEntryPage::layoutAndCaptions() {
@@ -837,6 +839,50 @@ void TestEntryPage::firstStartHint() {
     QVERIFY(!hint->isVisible());
     f.subTabs()->setCurrentIndex(1);
     QVERIFY(!f.find("FirstStartHint8")->isVisible());
+}
+
+// A click on a column title sorts by the stored value (amounts as numbers, dates as dates), a second click the
+// other way; the footer stays, no row gets selected, and the order stays when the period is opened again.
+void TestEntryPage::sortByColumnTitle() {
+    EntryFixture f([](Connection& c) {
+        EntryFixture::add(c, "expenses", QDate(2024, 4, 10), 100, "甲");
+        EntryFixture::add(c, "expenses", QDate(2024, 4, 9), 9, "乙");
+        EntryFixture::add(c, "expenses", QDate(2024, 4, 20), 10, "丙");
+    });
+    DataGrid* g = f.grid("DBGridEh1");
+    const auto clickTitle = [g](int column) {
+        QHeaderView* h = g->horizontalHeader();
+        QTest::mouseClick(h->viewport(), Qt::LeftButton, {},
+                          QPoint(h->sectionViewportPosition(column) + h->sectionSize(column) / 2, h->height() / 2));
+    };
+    const auto column = [g](int c) {
+        QStringList out;
+        for (int r = 0; r < g->model()->rowCount(); ++r)
+            out << g->model()->index(r, c).data().toString();
+        return out;
+    };
+    const auto tellers = [&] { return column(3); };
+    QCOMPARE(tellers(), QStringList({"乙", "甲", "丙"})); // by date as stored
+    clickTitle(7);
+    QCOMPARE(tellers(), QStringList({"乙", "丙", "甲"})); // 9, 10, 100
+    QCOMPARE(g->footerText(7), QString("￥119.00 "));
+    QVERIFY(g->selectedRows().isEmpty());
+    clickTitle(7);
+    QCOMPARE(tellers(), QStringList({"甲", "丙", "乙"}));
+    QCOMPARE(g->horizontalHeader()->sortIndicatorSection(), 7);
+    QCOMPARE(g->horizontalHeader()->sortIndicatorOrder(), Qt::DescendingOrder);
+    f.clickTab(f.periods(), 1);
+    f.clickTab(f.periods(), 0);
+    QCOMPARE(tellers(), QStringList({"甲", "丙", "乙"}));
+    QCOMPARE(g->horizontalHeader()->sortIndicatorSection(), 7);
+    clickTitle(2);
+    QCOMPARE(tellers(), QStringList({"乙", "甲", "丙"})); // 9 April before 10 April
+    // The record being edited stays the current one through a sort.
+    f.typeInto(g, 1, 7, "5");
+    clickTitle(7);
+    QCOMPARE(DM->ADOQ->asText("teller"), QString("甲"));
+    QCOMPARE(tellers(), QStringList({"甲", "乙", "丙"}));
+    QCOMPARE(DM->ADOCon.scalar("select moneye from expenses where teller = '甲'").toDouble(), 5.0);
 }
 
 QTEST_MAIN(TestEntryPage)
