@@ -609,7 +609,7 @@ void DataGrid::sortByColumnTitle(int column) {
 
 void DataGrid::showSortIndicator() {
     Dataset* ds = dataset();
-    const int column = ds ? columnOfField(ds->sortField()) : -1;
+    const int column = ds && !ds->sortField().isEmpty() ? columnOfField(ds->sortField()) : -1;
     horizontalHeader()->setSortIndicatorShown(column >= 0);
     if (column >= 0)
         horizontalHeader()->setSortIndicator(column, ds->sortAscending() ? Qt::AscendingOrder : Qt::DescendingOrder);
