@@ -15,10 +15,12 @@
 #include <QApplication>
 #include <QDateEdit>
 #include <QEvent>
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QSplitter>
 #include <QTabBar>
 #include <QTabWidget>
@@ -28,6 +30,9 @@
 namespace {
 
 constexpr int CustomMonthTab = 32;
+constexpr int FullBarHeight = 72;
+constexpr int LowBarHeight = 34;
+constexpr int GridRowsWanted = 10; // rows the expense or income grid shows at least, when the screen allows
 constexpr int ItemColumn = 6;
 
 GridColumn textColumn(const char* field, const QString& title, const QString& footer, int width = 80) {
@@ -135,6 +140,8 @@ QWidget* TForm1::buildEntryPage() {
         l->setContentsMargins(0, 0, 0, 0);
         l->addWidget(grid);
     }
+    FirstStartHint1 = buildFirstStartHint(DBGridEh1, QStringLiteral("FirstStartHint1"), true);
+    FirstStartHint8 = buildFirstStartHint(DBGridEh8, QStringLiteral("FirstStartHint8"), false);
     cxPageControl6->addTab(cxTabSheet45, QStringLiteral("支出"));
     cxPageControl6->addTab(cxTabSheet46, QStringLiteral("收入"));
     cxPageControl6->setAccessibleName(QStringLiteral("支出或收入"));
@@ -153,9 +160,58 @@ QWidget* TForm1::buildEntryPage() {
     splitter->addWidget(cxPageControl7);
     splitter->setStretchFactor(0, 3);
     splitter->setStretchFactor(1, 1);
-    splitter->setChildrenCollapsible(false);
+    splitter->setCollapsible(0, false);
     column->addWidget(splitter, 1);
+    m_entrySplitter = splitter;
+    page->installEventFilter(this);
     return page;
+}
+
+// Shown in an entry grid while the file holds no record at all: what to do first, and a way to do it.
+QWidget* TForm1::buildFirstStartHint(DataGrid* grid, const QString& name, bool expenses) {
+    auto* hint = new QFrame(grid->viewport());
+    hint->setObjectName(name);
+    hint->setFrameShape(QFrame::StyledPanel);
+    hint->setAutoFillBackground(true);
+    auto* l = new QVBoxLayout(hint);
+    l->setContentsMargins(16, 12, 16, 12);
+    const QString w = expenses ? QStringLiteral("支出") : QStringLiteral("收入");
+    auto* text = new QLabel(QStringLiteral("这里还没有任何记录。第一次使用时：\n"
+                                           "1. 点击“快速录入”，先添加%1人、%2方式和%1类别（以及类别下的项目）；\n"
+                                           "2. 然后在那里录入第一条记录，或回到这里点击“增加”。")
+                                .arg(w, expenses ? QStringLiteral("支付") : QStringLiteral("收入")),
+                            hint);
+    text->setWordWrap(true);
+    l->addWidget(text);
+    auto* open = new QPushButton(QStringLiteral("打开快速录入"), hint);
+    open->setObjectName(name + QStringLiteral("Button"));
+    open->setToolTip(QStringLiteral("打开“快速录入”窗口"));
+    l->addWidget(open, 0, Qt::AlignLeft);
+    hint->setAccessibleName(QStringLiteral("第一次使用"));
+    hint->setAccessibleDescription(text->text());
+    connectGuarded(open, &QPushButton::clicked, this, &TForm1::SpeedButton10Click);
+    grid->viewport()->installEventFilter(this);
+    hint->hide();
+    return hint;
+}
+
+// The hint shows in an empty grid of a file without records, and goes once a row (even a new one) is there.
+void TForm1::updateFirstStartHints() {
+    bool empty = false;
+    guard(this, [&] { empty = DM && !DM->hasRecords(); });
+    for (auto [grid, hint] : {std::pair{DBGridEh1, FirstStartHint1}, std::pair{DBGridEh8, FirstStartHint8}}) {
+        hint->setVisible(empty && grid->model()->rowCount() == 0);
+        placeFirstStartHint(grid, hint);
+    }
+}
+
+void TForm1::placeFirstStartHint(DataGrid* grid, QWidget* hint) {
+    const QRect area = grid->viewport()->rect();
+    const int width = std::min(area.width() - 16, 560);
+    const int height =
+        std::min(hint->heightForWidth(width) > 0 ? hint->heightForWidth(width) : hint->sizeHint().height(),
+                 std::max(0, area.height() - 8));
+    hint->setGeometry(area.left() + 8, area.top() + 8, std::max(0, width), height);
 }
 
 void TForm1::buildEntryToolbar(QWidget* page) {
@@ -177,7 +233,7 @@ void TForm1::buildEntryToolbar(QWidget* page) {
 void TForm1::buildDayBars(QWidget* page) {
     Panel16 = new QWidget(page);
     Panel16->setObjectName(QStringLiteral("Panel16"));
-    Panel16->setFixedHeight(72);
+    Panel16->setFixedHeight(FullBarHeight);
     for (int i = 1; i <= 32; ++i) {
         auto* bar = new DayBar(Panel16);
         bar->setObjectName(QStringLiteral("cxProgressBar%1").arg(i));
@@ -212,7 +268,8 @@ void TForm1::buildDayBars(QWidget* page) {
 void TForm1::buildPeriodTabs(QWidget* page) {
     cxPageControl2 = new QTabWidget(page);
     cxPageControl2->setObjectName(QStringLiteral("cxPageControl2"));
-    cxPageControl2->setUsesScrollButtons(false);
+    // On a narrow screen the row scrolls (the bars above follow their tabs) instead of widening the window.
+    cxPageControl2->setUsesScrollButtons(true);
     cxPageControl2->tabBar()->setExpanding(false);
     cxPageControl2->setAccessibleName(QStringLiteral("期间"));
     // The chosen period stands out plainly: filled, bold, white on blue.
@@ -252,12 +309,46 @@ void TForm1::layoutDayBars() {
                          size.width(), size.height());
 }
 
+// A low window (a small screen, large scaling) keeps the grid at ten rows or more: the bars get lower and the
+// summary below the grid folds away; the user can still drag it open. A taller window gives both back.
+void TForm1::fitEntryPageHeight() {
+    DataGrid* grid = DBGridEh1;
+    const int rows = grid->verticalHeader()->defaultSectionSize() * GridRowsWanted;
+    const int gridChrome = grid->horizontalHeader()->sizeHint().height() +
+                           grid->verticalHeader()->defaultSectionSize() +
+                           cxPageControl6->tabBar()->sizeHint().height() + 2 * grid->frameWidth() + 8;
+    const int above = Panel10->sizeHint().height() + cxPageControl2->height() + 12;
+    const int summary = cxPageControl7->minimumSizeHint().height() + m_entrySplitter->handleWidth();
+    const int height = cxTabSheet1->height();
+    const bool low = height < above + FullBarHeight + rows + gridChrome + summary + 60;
+    Panel16->setFixedHeight(low ? LowBarHeight : FullBarHeight);
+    const bool fold = height < above + LowBarHeight + rows + gridChrome + summary;
+    const QList<int> sizes = m_entrySplitter->sizes();
+    if (fold && sizes.value(1) > 0) {
+        m_summaryFolded = true;
+        m_entrySplitter->setSizes({sizes.value(0) + sizes.value(1), 0});
+    } else if (!fold && m_summaryFolded) {
+        m_summaryFolded = false;
+        const int total = sizes.value(0) + sizes.value(1);
+        m_entrySplitter->setSizes({total * 3 / 4, total - total * 3 / 4});
+    }
+}
+
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     if (queryTabPress(watched, event) || recordKeyPress(watched, event))
         return true;
+    if (watched == cxTabSheet1 && event->type() == QEvent::Resize)
+        fitEntryPageHeight();
+    if (cxTabSheet1 && event->type() == QEvent::Resize) {
+        if (watched == DBGridEh1->viewport())
+            placeFirstStartHint(DBGridEh1, FirstStartHint1);
+        else if (watched == DBGridEh8->viewport())
+            placeFirstStartHint(DBGridEh8, FirstStartHint8);
+    }
+    // The tab row scrolls without an event of its own: the bars follow whenever it repaints.
     if (cxTabSheet1 && (watched == Panel16 || watched == cxPageControl2->tabBar()) &&
         (event->type() == QEvent::Resize || event->type() == QEvent::Show || event->type() == QEvent::Move ||
-         event->type() == QEvent::LayoutRequest))
+         event->type() == QEvent::LayoutRequest || event->type() == QEvent::Paint))
         layoutDayBars();
     // A click on another tab that would leave the entry grids' records first leaves their pending edit,
     // while the grid and its editor are still on screen; when the user goes back to the edit, the click is
@@ -319,6 +410,12 @@ void TForm1::connectEntryData() {
     DBGridEh1->rowCheck = [] { return missingParts(*DM->ADOQ, true); };
     DBGridEh8->rowCheck = [] { return missingParts(*DM->ADOQincom, false); };
     DM->activePeriodTab = [this] { return cxPageControl2->currentIndex(); };
+    for (DataGrid* grid : {DBGridEh1, DBGridEh8}) {
+        QAbstractItemModel* model = grid->model();
+        connect(model, &QAbstractItemModel::modelReset, this, &TForm1::updateFirstStartHints);
+        connect(model, &QAbstractItemModel::rowsInserted, this, &TForm1::updateFirstStartHints);
+        connect(model, &QAbstractItemModel::rowsRemoved, this, &TForm1::updateFirstStartHints);
+    }
     // The bars follow a saved record; a failed refresh shows its own error and leaves the save a success.
     DM->refreshExpenseDayBars = [this] { guard(this, [this] { RefreshExpenseDayBars(); }); };
     DM->refreshIncomeDayBars = [this] { guard(this, [this] { RefreshIncomeDayBars(); }); };

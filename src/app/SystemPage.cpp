@@ -196,6 +196,7 @@ QWidget* TForm1::buildSystemPage() {
                     QStringLiteral("：admin，密码：807254。如果"), QStringLiteral("想登录时出现登录框，请勾选【"),
                     QStringLiteral("系统登陆时是否需要输入密码？"), QStringLiteral("】")}
             .join(QLatin1Char('\n')));
+    Memo1->setAccessibleDescription(Memo1->text()); // the six lines, read as one text
     help->addWidget(Memo1, 1);
     Panel23->hide();
     outer->addWidget(Panel23);

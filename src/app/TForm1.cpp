@@ -82,6 +82,7 @@ void TForm1::buildFrame() {
     strip->addStretch(1);
     strip->addWidget(Panel14);
     strip->addStretch(1);
+    nameNavigationToggle();
 
     cxPageControl1 = new QTabWidget(central);
     cxPageControl1->setObjectName(QStringLiteral("cxPageControl1"));
@@ -108,7 +109,7 @@ void TForm1::buildFrame() {
         StatusBar1->addWidget(m_statusPanels[i], i == 0 ? 0 : 1);
     }
     m_statusPanels[0]->setAlignment(Qt::AlignCenter);
-    m_statusPanels[0]->setText(QStringLiteral("用户[]"));
+    setStatusPanelText(0, QStringLiteral("用户[]"));
     setStatusBar(StatusBar1);
 }
 
@@ -145,6 +146,8 @@ QString TForm1::statusPanelText(int panel) const {
 
 void TForm1::setStatusPanelText(int panel, const QString& text) {
     m_statusPanels[panel]->setText(text);
+    // The fixed name says what the panel is; the description says what it shows now.
+    m_statusPanels[panel]->setAccessibleDescription(text);
 }
 
 void TForm1::FormCreate() {
@@ -243,4 +246,14 @@ void TForm1::dxNavBar1Item3Click() {
 
 void TForm1::Panel2Click() {
     Panel1->setVisible(!Panel1->isVisible());
+    nameNavigationToggle();
+}
+
+// The strip and its grip say what a click on them does now.
+void TForm1::nameNavigationToggle() {
+    const QString name = Panel1->isHidden() ? QStringLiteral("显示导航栏") : QStringLiteral("隐藏导航栏");
+    for (ClickPanel* p : {Panel2, Panel14}) {
+        p->setAccessibleName(name);
+        p->setToolTip(name);
+    }
 }

@@ -98,6 +98,9 @@ public:
     QWidget* cxTabSheet47;
     DataGrid* DBGridEh1;
     DataGrid* DBGridEh8;
+    // What to do first, over an entry grid while the file holds no record; its button opens quick entry.
+    QWidget* FirstStartHint1 = nullptr;
+    QWidget* FirstStartHint8 = nullptr;
     // Grids of the query page; the shared pick-list routines fill DBGridEh5 and DBGridEh9 too.
     DataGrid* DBGridEh2 = nullptr;
     DataGrid* DBGridEh3 = nullptr;
@@ -274,6 +277,7 @@ private:
     QString deleteQuestion(DataGrid* grid, const QList<int>& rows) const;
 
     void buildFrame();
+    void nameNavigationToggle();
     QWidget* buildEntryPage();
     void buildSummaryTab();
     QWidget* buildReportsPage();
@@ -281,6 +285,12 @@ private:
     void buildEntryToolbar(QWidget* page);
     void buildDayBars(QWidget* page);
     void layoutDayBars();
+    void fitEntryPageHeight();
+    QWidget* buildFirstStartHint(DataGrid* grid, const QString& name, bool expenses);
+    void updateFirstStartHints();
+    void placeFirstStartHint(DataGrid* grid, QWidget* hint);
+    QSplitter* m_entrySplitter = nullptr;
+    bool m_summaryFolded = false; // folded away because the window is low, not by the user
     void buildPeriodTabs(QWidget* page);
     void connectFrame();
     void connectEntryPage();

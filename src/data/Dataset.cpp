@@ -8,7 +8,9 @@
 #include "Statement.h"
 #include "Transaction.h"
 
+#include <QCollator>
 #include <QDate>
+#include <QLocale>
 #include <QRegularExpression>
 #include <atomic>
 #include <cmath>
@@ -185,9 +187,60 @@ void Dataset::open() {
     }
     m_current = m_order.empty() ? -1 : 0;
     m_eof = m_bof = m_order.empty();
+    if (!m_sortField.isEmpty() && fieldIndex(m_sortField) >= 0) {
+        fetchAll(); // the rows are reset below: nobody has seen them in their first order
+        applySort();
+        m_current = m_order.empty() ? -1 : 0;
+    }
     emit reset();
     emit stateChanged();
     emit currentChanged(m_current);
+}
+
+void Dataset::sortBy(const QString& field, bool ascending) {
+    m_sortField = field;
+    m_sortAscending = ascending;
+    if (m_state == State::Inactive || field.isEmpty())
+        return;
+    requireField(field);
+    leaveRow(-1);
+    fetchAll();
+    const int keep = m_current;
+    const uint32_t keepRow = keep >= 0 ? storageRow(keep) : 0;
+    emit aboutToReset();
+    applySort();
+    m_current = keep >= 0 ? int(std::find(m_order.begin(), m_order.end(), keepRow) - m_order.begin()) : -1;
+    emit reset();
+    emit currentChanged(m_current);
+}
+
+void Dataset::applySort() {
+    const int f = fieldIndex(m_sortField);
+    if (f < 0 || m_cursor)
+        return; // unread rows would come after the sorted ones
+    QCollator collator{QLocale(QLocale::Chinese, QLocale::China)};
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    collator.setNumericMode(true);
+    const FieldType type = m_fields[f].type;
+    const auto less = [&](uint32_t a, uint32_t b) {
+        const QVariant x = m_store.get(a, f), y = m_store.get(b, f);
+        if (x.isNull() || y.isNull())
+            return x.isNull() && !y.isNull();
+        switch (type) {
+        case FieldType::Date:
+            return x.toDate() < y.toDate();
+        case FieldType::Text:
+            return collator.compare(x.toString(), y.toString()) < 0;
+        default:
+            return m_store.number(a, f) < m_store.number(b, f);
+        }
+    };
+    // Only the rows of the result: records appended since stay after them.
+    const auto end = m_order.begin() + resultEnd();
+    if (m_sortAscending)
+        std::stable_sort(m_order.begin(), end, less);
+    else
+        std::stable_sort(m_order.begin(), end, [&](uint32_t a, uint32_t b) { return less(b, a); });
 }
 
 void Dataset::close() {
@@ -329,8 +382,10 @@ int Dataset::leaveRow(int target) {
     const int row = m_current;
     if (dropUntouchedInsert())
         return target > row ? target - 1 : target;
+    const int rows = int(m_order.size());
     post();
-    return target;
+    const bool dropped = int(m_order.size()) < rows; // the saved record left the result
+    return dropped && target > row ? target - 1 : target;
 }
 
 bool Dataset::dropUntouchedInsert() {
@@ -668,22 +723,30 @@ void Dataset::edit() {
     setState(State::Edit);
 }
 
+void Dataset::dropRow(int row) {
+    forgetRow(row);
+    const bool appended = row >= resultEnd();
+    emit aboutToRemoveRow(row);
+    m_order.erase(m_order.begin() + row);
+    --m_rowsAdded;
+    if (appended && m_tail > 0)
+        --m_tail;
+    emit rowRemoved(row);
+}
+
+void Dataset::currentAfterDrop(int row) {
+    m_current = -1;
+    setCurrent(m_order.empty() ? -1 : std::min(row, int(m_order.size()) - 1));
+    m_eof = m_bof = m_order.empty();
+}
+
 void Dataset::cancel() {
     if (m_state == State::Insert) {
         const int row = m_current;
-        forgetRow(row);
-        const bool appended = row >= resultEnd();
-        emit aboutToRemoveRow(row);
-        m_order.erase(m_order.begin() + row);
-        --m_rowsAdded;
-        if (appended && m_tail > 0)
-            --m_tail;
-        emit rowRemoved(row);
+        dropRow(row);
         m_state = State::Browse;
         m_modified = false;
-        m_current = -1;
-        setCurrent(m_order.empty() ? -1 : std::min(row, int(m_order.size()) - 1));
-        m_eof = m_bof = m_order.empty();
+        currentAfterDrop(row);
         emit stateChanged();
     } else if (m_state == State::Edit) {
         for (int f = 0; f < m_fields.size(); ++f)
@@ -728,6 +791,10 @@ bool Dataset::post() {
     m_modified = false;
     setState(State::Browse);
     emit rowChanged(row);
+    if (belongsToResult && !belongsToResult(*this)) {
+        dropRow(row);
+        currentAfterDrop(row);
+    }
     if (afterPost)
         afterPost(*this);
     return true;

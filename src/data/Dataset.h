@@ -126,10 +126,22 @@ public:
     // every row (after a background sum, or when everything is read).
     std::optional<int> countIfReady() const;
 
+    // Orders the rows by a field's stored value (dates as dates, numbers as numbers, text as Chinese is
+    // sorted; empty values first), ties in the statement's order. Reads every row first; a pending change is
+    // posted as on any move; the current record stays current. The order is kept through later openings
+    // until sortBy with an empty field name clears it.
+    void sortBy(const QString& field, bool ascending);
+    const QString& sortField() const { return m_sortField; }
+    bool sortAscending() const { return m_sortAscending; }
+
     // Converts text for a field as setText does; throws DbError naming the field.
     QVariant parseText(int field, const QString& text) const;
 
     Hook beforeInsert, afterInsert, beforePost, afterPost, afterDelete, calcFields;
+    // Asked after a post with the saved record current: false when the record no longer belongs to this
+    // result (a date outside the period the statement selects). It stays in the file and leaves the rows
+    // shown, before afterPost runs, so counts and sums hold only what the statement would select.
+    std::function<bool(const Dataset&)> belongsToResult;
 
 signals:
     void aboutToReset();
@@ -157,6 +169,10 @@ private:
     void storeValue(int row, int field, const QVariant& value);
     void changeCell(int row, int field, const QVariant& value);
     void forgetRow(int row);
+    // Takes a row out of the rows shown, and out of the sums; the record in the file is not touched.
+    void dropRow(int row);
+    // After dropRow: the row now at that place (or the last one) becomes current.
+    void currentAfterDrop(int row);
     QVariant checkedValue(int field, const QVariant& value) const;
     void checkStored(int field, const QVariant& value) const;
     void validate(int row) const;
@@ -176,6 +192,9 @@ private:
     void setState(State s);
     void setCurrent(int row);
     uint32_t storageRow(int row) const { return m_order[size_t(row)]; }
+    void applySort();
+    QString m_sortField;
+    bool m_sortAscending = true;
 
     Connection& m_con;
     QString m_name;

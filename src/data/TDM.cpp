@@ -107,6 +107,17 @@ void TDM::connectDatasetEvents() {
     ADOQincom->beforeInsert = hook(&TDM::ADOQincomBeforeInsert);
     ADOQincom->afterInsert = hook(&TDM::ADOQincomAfterInsert);
     ADOQincom->afterPost = hook(&TDM::ADOQincomAfterPost);
+    // An entry grid lists the records of its period only: a record saved with a date outside it (from the
+    // quick-entry window, or a date typed over) is stored but no longer listed or summed there.
+    const auto inPeriod = [](const char* begin, const char* end) {
+        return [begin, end](const Dataset& ds) {
+            const QDate date = ds.value(QStringLiteral("datee")).toDate();
+            return date >= ds.param(QString::fromLatin1(begin)).toDate() &&
+                   date <= ds.param(QString::fromLatin1(end)).toDate();
+        };
+    };
+    ADOQ->belongsToResult = inPeriod("Pmonthbegin", "Pmonthend");
+    ADOQincom->belongsToResult = inPeriod("Psmonthbegin", "Psmonthend");
     ADOQincom->afterDelete = hook(&TDM::ADOQincomAfterDelete);
     ADOQscinome->calcFields = hook(&TDM::ADOQscinomeCalcFields);
     ADOQuery->calcFields = hook(&TDM::ADOQueryCalcFields);
@@ -297,6 +308,13 @@ void TDM::setUserPassword(int userId, const QString& password) {
     if (ADOCon.exec(QStringLiteral("update users set psw = :psw where id = :id"),
                     {{QStringLiteral("psw"), Passwords::hash(password)}, {QStringLiteral("id"), userId}}) == 0)
         throw DbError(QStringLiteral("用户不存在，密码未修改。"));
+}
+
+bool TDM::hasRecords() {
+    if (!ADOCon.isOpen())
+        return true; // nothing to begin with: no first-start hint either
+    return !ADOCon.scalar(QStringLiteral("select top 1 id from expenses")).isNull() ||
+           !ADOCon.scalar(QStringLiteral("select top 1 id from sincome")).isNull();
 }
 
 bool TDM::loginRequired() {

@@ -86,6 +86,9 @@ public:
     bool checkPassword(const QString& userName, const QString& password, int* userId = nullptr);
     void setUserPassword(int userId, const QString& password);
 
+    // True when the file holds any expense or income record (false for a new, empty file).
+    bool hasRecords();
+
     // The flagg row 'dl': true when the login asks for a user name and password (also when the row is missing).
     bool loginRequired();
     void setLoginRequired(bool required);

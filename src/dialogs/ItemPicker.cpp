@@ -55,7 +55,8 @@ DataGrid* pickGrid(QWidget* parent, const char* name, Dataset* dataset, const QL
     grid->setDeleteEnabled(false);
     grid->setFooterVisible(false);
     grid->horizontalHeader()->setStretchLastSection(true);
-    // Tab goes on to the next control, never along the cells (which would change the category unseen).
+    // Tab leaves the grid for the next control (from the categories to the items) instead of walking its
+    // cells, which wraps to the next row and so changes the category unseen.
     grid->setTabKeyNavigation(false);
     return grid;
 }

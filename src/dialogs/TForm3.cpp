@@ -33,6 +33,7 @@ TForm3::TForm3(QWidget* parent) : QDialog(parent) {
     Memo1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     Memo1->setText(QStringLiteral("Zorvane\n版本：3.0"));
     Memo1->setAccessibleName(QStringLiteral("关于Zorvane"));
+    Memo1->setAccessibleDescription(Memo1->text());
     QFont font = Memo1->font();
     font.setPixelSize(14);
     Memo1->setFont(font);

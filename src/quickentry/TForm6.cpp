@@ -9,6 +9,7 @@
 #include "MsgBox.h"
 #include "Periods.h"
 #include "TDM.h"
+#include "TypeAhead.h"
 
 #include <QApplication>
 #include <QCalendarWidget>
@@ -23,6 +24,9 @@
 #include <QLocale>
 #include <QMenu>
 #include <QPushButton>
+#include <QScopedValueRollback>
+#include <QScreen>
+#include <QScrollArea>
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolButton>
@@ -35,7 +39,8 @@ namespace {
 
 constexpr int WideWidth = 917;
 constexpr int NarrowWidth = 292;
-constexpr int WindowHeight = 610;
+constexpr int WindowHeight = 560;
+constexpr int TitleBarAllowance = 32;
 constexpr int RightPanelWidth = 250;
 
 const QString ShowLeftCaption = QStringLiteral("＝＞显示左栏");
@@ -170,7 +175,7 @@ TForm6::TForm6(QWidget* parent) : QDialog(parent) {
     connectPage(expensePage);
     connectPage(incomePage);
     connectNamedHandlers();
-    setFixedSize(WideWidth, WindowHeight);
+    fitToScreen(WideWidth);
     FormCreate();
 }
 
@@ -204,7 +209,16 @@ void TForm6::buildPage(Page& page) {
     }
 
     page.sheet = named(new QWidget(cxPageControl1), n.sheet);
-    auto* row = new QHBoxLayout(page.sheet);
+    // On a screen lower or narrower than the window the page scrolls; nothing is cut off.
+    auto* sheetLayout = new QVBoxLayout(page.sheet);
+    sheetLayout->setContentsMargins(0, 0, 0, 0);
+    auto* scroll = new QScrollArea(page.sheet);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    auto* content = new QWidget(scroll);
+    scroll->setWidget(content);
+    sheetLayout->addWidget(scroll);
+    auto* row = new QHBoxLayout(content);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(2);
     page.left = buildLeftPanel(page);
@@ -579,7 +593,13 @@ void TForm6::SpeedButton1Click() {
     expensePage.left->setVisible(show);
     incomePage.left->setVisible(show);
     expensePage.toggle->setText(show ? HideLeftCaption : ShowLeftCaption);
-    setFixedSize(show ? WideWidth : NarrowWidth, WindowHeight);
+    fitToScreen(show ? WideWidth : NarrowWidth);
+}
+
+// The window's own size, or less where the screen is smaller (its title bar included).
+void TForm6::fitToScreen(int width) {
+    const QRect screen = (this->screen() ? this->screen() : QApplication::primaryScreen())->availableGeometry();
+    setFixedSize(std::min(width, screen.width()), std::min(WindowHeight, screen.height() - TitleBarAllowance));
 }
 
 void TForm6::BitBtn1Click() {
@@ -591,6 +611,8 @@ void TForm6::BitBtn2Click() {
 }
 
 bool TForm6::refuse(const QString& message, QWidget* focus) {
+    if (m_typeAhead)
+        m_typeAhead->takePending(); // keys typed before the message cannot close it unread
     MsgBox::warning(this, message);
     focus->setFocus();
     return false;
@@ -602,7 +624,7 @@ bool TForm6::checkValues(Page& page, double& amount) {
         Family* family;
         QString what;
     } fields[] = {{&page.person, w + QStringLiteral("人")},
-                  {&page.method, page.expenses ? QStringLiteral("支付方式") : QStringLiteral("收入方式")},
+                  {&page.method, w + QStringLiteral("方式")},
                   {&page.category, w + QStringLiteral("类别")},
                   {&page.item, w + QStringLiteral("项目")}};
     for (const auto& f : fields) {
@@ -636,6 +658,9 @@ bool TForm6::checkValues(Page& page, double& amount) {
 }
 
 void TForm6::save(Page& page) {
+    // Keys typed from here on wait for the save to end; see TypeAhead.
+    TypeAhead typeAhead(this);
+    const QScopedValueRollback<TypeAhead*> hold(m_typeAhead, &typeAhead);
     double amount = 0;
     if (!checkValues(page, amount))
         return;
@@ -652,8 +677,11 @@ void TForm6::save(Page& page) {
             MsgBox::warning(this, QStringLiteral("主窗口的%1没有打开，数据没有保存。").arg(grid));
         return;
     }
-    if (page.ask->isChecked() && !MsgBox::question(this, QStringLiteral("真的要录入该条%1数据吗").arg(page.word())))
-        return;
+    if (page.ask->isChecked()) {
+        typeAhead.takePending();
+        if (!MsgBox::question(this, QStringLiteral("真的要录入该条%1数据吗").arg(page.word())))
+            return;
+    }
     try {
         ds->append();
         ds->setValue(QStringLiteral("datee"), page.picker->date());
@@ -672,8 +700,12 @@ void TForm6::save(Page& page) {
     }
     ++page.savedCount;
     page.counter->setText(QString::number(page.savedCount));
-    if (page.report->isChecked())
+    // The next record starts in the person field (the date usually stays): keys typed meanwhile go there.
+    typeAhead.continueIn(page.person.field);
+    if (page.report->isChecked()) {
+        typeAhead.takePending();
         MsgBox::plain(this, QStringLiteral("%1数据录入成功！").arg(page.word()), MsgBox::appCaption());
+    }
     if (page.clearAfter->isChecked()) {
         for (Family* f : {&page.person, &page.category, &page.item, &page.method, &page.note})
             f->field->setEditText(QString());

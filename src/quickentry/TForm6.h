@@ -19,6 +19,7 @@ class QMenu;
 class QPushButton;
 class QTabWidget;
 class QToolButton;
+class TypeAhead;
 
 // What the quick-entry window needs of the main window, which installs it: which entry grid it shows, a
 // switch between them, and the refill of its grids' pick lists. The records themselves go through the data
@@ -167,6 +168,7 @@ public slots:
 
 private:
     void buildPage(Page& page);
+    void fitToScreen(int width);
     QWidget* buildLeftPanel(Page& page);
     QWidget* buildRightPanel(Page& page);
     void buildMenus(Page& page);
@@ -182,6 +184,7 @@ private:
     void fillItems(Page& page, const QStringList& items, bool alsoDropDown);
 
     bool m_showing = false;
+    TypeAhead* m_typeAhead = nullptr; // holds keys typed while a save runs
 };
 
 extern TForm6* Form6;

@@ -1,5 +1,8 @@
 #include "ReportPreview.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "MsgBox.h"
 #include "Report.h"
 #include "ReportRenderer.h"
@@ -174,6 +177,35 @@ void ReportPreview::updatePageLabel() {
         m_next->setEnabled(at < n);
         m_last->setEnabled(at < n);
     }
+    m_view->setAccessibleDescription(at >= 1 && at <= n ? spokenText(m_pages[at - 1]) : QString());
+}
+
+// The texts of a page in reading order, one line per row of items: what a screen reader can read of the
+// painted page (the cross-tab's names, dates and figures).
+QString ReportPreview::spokenText(const PreparedPage& page) {
+    QList<const PreparedItem*> texts;
+    for (const PreparedItem& item : page.items)
+        if (item.kind == PreparedItem::Kind::Text && !item.text.trimmed().isEmpty())
+            texts << &item;
+    std::stable_sort(texts.begin(), texts.end(), [](const PreparedItem* a, const PreparedItem* b) {
+        if (std::abs(a->rect.top() - b->rect.top()) > 0.5)
+            return a->rect.top() < b->rect.top();
+        return a->rect.left() < b->rect.left();
+    });
+    QStringList lines;
+    QStringList line;
+    double top = -1;
+    for (const PreparedItem* item : texts) {
+        if (!line.isEmpty() && std::abs(item->rect.top() - top) > 0.5) {
+            lines << line.join(QLatin1Char(' '));
+            line.clear();
+        }
+        top = item->rect.top();
+        line << item->text.trimmed();
+    }
+    if (!line.isEmpty())
+        lines << line.join(QLatin1Char(' '));
+    return lines.join(QLatin1Char('\n'));
 }
 
 void ReportPreview::print() {

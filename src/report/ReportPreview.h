@@ -25,6 +25,8 @@ public:
 
     int pageCount() const { return int(m_pages.size()); }
     int currentPage() const;
+    // The texts of a page in reading order, lines by rows: what a screen reader hears of it.
+    static QString spokenText(const PreparedPage& page);
     QPrintPreviewWidget* view() const { return m_view; }
 
     void firstPage();

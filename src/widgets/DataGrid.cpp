@@ -46,6 +46,12 @@ DataGrid::DataGrid(QWidget* parent)
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
     horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
     horizontalHeader()->setHighlightSections(false);
+    // A click on a column title sorts by that column's stored value; a second click the other way.
+    horizontalHeader()->setSectionsClickable(true);
+    // Not the table's own reaction, which selects the column: in whole-row selection that is every row.
+    disconnect(horizontalHeader(), &QHeaderView::sectionPressed, this, nullptr);
+    disconnect(horizontalHeader(), &QHeaderView::sectionEntered, this, nullptr);
+    connect(horizontalHeader(), &QHeaderView::sectionClicked, this, &DataGrid::sortByColumnTitle);
 
     connect(m_model, &DatasetModel::dataError, this,
             [this](const QString& message) { MsgBox::critical(this, message); });
@@ -74,6 +80,7 @@ void DataGrid::setDataset(Dataset* dataset) {
     if (dataset) {
         connect(dataset, &Dataset::currentChanged, this, &DataGrid::followDataset);
         connect(dataset, &Dataset::reset, this, &DataGrid::onDatasetChanged);
+        connect(dataset, &Dataset::reset, this, &DataGrid::showSortIndicator);
         for (auto signal : {&Dataset::rowInserted, &Dataset::rowRemoved, &Dataset::rowChanged})
             connect(dataset, signal, m_footer, [this] { m_footer->update(); });
         connect(dataset, &Dataset::sumsReady, m_footer, [this] { m_footer->update(); });
@@ -697,4 +704,28 @@ void DataGrid::dropUnchangedAppend() {
         return;
     closeOpenEditor();
     guard(this, [ds] { ds->cancel(); });
+}
+
+void DataGrid::sortByColumnTitle(int column) {
+    Dataset* ds = dataset();
+    const int field = fieldOf(column);
+    if (!ds || !ds->isOpen() || field < 0 || !commitEditor())
+        return;
+    const QString name = ds->field(field).name;
+    const bool ascending = ds->sortField() != name || !ds->sortAscending();
+    try {
+        ds->sortBy(name, ascending);
+    } catch (const DbError& e) {
+        MsgBox::critical(this, e.message()); // a pending change that cannot be stored: the rows stay as they were
+        return;
+    }
+    showSortIndicator();
+}
+
+void DataGrid::showSortIndicator() {
+    Dataset* ds = dataset();
+    const int column = ds && !ds->sortField().isEmpty() ? columnOfField(ds->sortField()) : -1;
+    horizontalHeader()->setSortIndicatorShown(column >= 0);
+    if (column >= 0)
+        horizontalHeader()->setSortIndicator(column, ds->sortAscending() ? Qt::AscendingOrder : Qt::DescendingOrder);
 }

@@ -125,6 +125,8 @@ private:
     void fitVerticalRange();
     bool recordPending() const;
     void selectCurrentRow();
+    void sortByColumnTitle(int column);
+    void showSortIndicator();
 
     DatasetModel* m_model;
     GridDelegate* m_delegate;

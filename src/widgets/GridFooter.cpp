@@ -2,10 +2,52 @@
 
 #include "DataGrid.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QHeaderView>
 #include <QPainter>
 
+namespace {
+
+// A screen reader hears the footer as "合计" and, as its value, each shown column's title with its footer text
+// ("支出金额（元） ￥93.50 "), read when asked, so a sum is never stale.
+class GridFooterAccessible : public QAccessibleWidget {
+public:
+    explicit GridFooterAccessible(GridFooter* footer) : QAccessibleWidget(footer, QAccessible::StatusBar) {}
+    QString text(QAccessible::Text t) const override {
+        if (t == QAccessible::Name && widget()->accessibleName().isEmpty())
+            return QStringLiteral("合计");
+        if (t == QAccessible::Value || t == QAccessible::Description)
+            return static_cast<const GridFooter*>(widget())->spokenText();
+        return QAccessibleWidget::text(t);
+    }
+};
+
+QAccessibleInterface* gridFooterAccessible(const QString& className, QObject* object) {
+    if (className == QLatin1String("GridFooter") && object && object->isWidgetType())
+        return new GridFooterAccessible(static_cast<GridFooter*>(object));
+    return nullptr;
+}
+
+} // namespace
+
+QString GridFooter::spokenText() const {
+    QStringList parts;
+    for (int c = 0; c < m_grid->model()->columnCount(); ++c) {
+        if (m_grid->horizontalHeader()->isSectionHidden(c))
+            continue;
+        const QString text = m_grid->footerText(c).trimmed();
+        if (text.isEmpty())
+            continue;
+        const QString title = m_grid->column(c).title;
+        parts << (title.isEmpty() ? text : title + QLatin1Char(' ') + text);
+    }
+    return parts.join(QStringLiteral("；"));
+}
+
 GridFooter::GridFooter(DataGrid* grid) : QWidget(grid), m_grid(grid) {
+    static const bool installed = (QAccessible::installFactory(gridFooterAccessible), true);
+    Q_UNUSED(installed);
     setObjectName(QStringLiteral("footer"));
     setAutoFillBackground(true);
     setBackgroundRole(QPalette::Button);

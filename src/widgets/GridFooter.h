@@ -13,6 +13,8 @@ public:
 
     // Where the footer cell of a column lies, in footer coordinates; empty when hidden or scrolled away.
     QRect cellRect(int column) const;
+    // What a screen reader hears: the titles and texts of the shown footer cells.
+    QString spokenText() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

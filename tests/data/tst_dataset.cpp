@@ -2,6 +2,7 @@
 #include "DbError.h"
 #include "Format.h"
 #include "JetDialect.h"
+#include "Periods.h"
 #include "TestDb.h"
 
 #include <QSignalSpy>
@@ -14,6 +15,12 @@
 class TestDataset : public QObject {
     Q_OBJECT
 private slots:
+    // The tests open March 2024 in the entry datasets: new records get a date of that month by default, so
+    // they belong to the rows shown (a record saved with a date outside them leaves them).
+    void init() {
+        Periods::setTodayForTesting([] { return QDate(2024, 3, 15); });
+    }
+    void cleanup() { Periods::setTodayForTesting({}); }
     void browseAndBookmarks();
     void appendEditPostCancel();
     void deleteWritesBack();

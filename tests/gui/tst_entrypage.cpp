@@ -2,6 +2,7 @@
 #include "DataGrid.h"
 #include "DayBar.h"
 #include "Format.h"
+#include "GridFooter.h"
 #include "GuiTestDb.h"
 #include "Periods.h"
 #include "TForm2.h"
@@ -11,7 +12,9 @@
 #include <QAccessible>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QHeaderView>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
@@ -89,6 +92,10 @@ private slots:
     void barRefreshErrorLeavesSave();
     void accessibleNames();
     void calculatedFooterOverManyRows();
+    void dateMovedOutOfPeriod_data();
+    void dateMovedOutOfPeriod();
+    void firstStartHint();
+    void sortByColumnTitle();
 };
 
 void TestEntryPage::layoutAndCaptions() {
@@ -787,6 +794,28 @@ void TestEntryPage::accessibleNames() {
              QString("月份"));
     for (const char* name : {"SpeedButton1", "SpeedButton3", "DBGridEh1", "Panel2"})
         QVERIFY2(!QAccessible::queryAccessibleInterface(f.find(name))->text(QAccessible::Name).isEmpty(), name);
+    // The footer's texts and its live sum are heard, not only a fixed name.
+    DataGrid* g = f.grid("DBGridEh1");
+    QAccessibleInterface* footer = QAccessible::queryAccessibleInterface(g->footer());
+    QCOMPARE(footer->text(QAccessible::Name), QString("合计"));
+    QVERIFY2(footer->text(QAccessible::Value).contains("支出金额（元） ￥10.00"),
+             qPrintable(footer->text(QAccessible::Value)));
+    QVERIFY(footer->text(QAccessible::Value).contains("所有人员"));
+    f.typeInto(g, 0, 7, "25");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QVERIFY(footer->text(QAccessible::Value).contains("支出金额（元） ￥25.00"));
+    // The status panel says who is logged in; the strip says what a click on it does now.
+    Form1->setStatusPanelText(0, "用户[张三]");
+    QAccessibleInterface* status = QAccessible::queryAccessibleInterface(f.find("StatusBar1Panel0"));
+    QCOMPARE(status->text(QAccessible::Name), QString("登录用户"));
+    QCOMPARE(status->text(QAccessible::Description), QString("用户[张三]"));
+    QAccessibleInterface* strip = QAccessible::queryAccessibleInterface(f.find("Panel2"));
+    QCOMPARE(strip->text(QAccessible::Name), QString("隐藏导航栏"));
+    QTest::mouseClick(f.find("Panel2"), Qt::LeftButton);
+    QCOMPARE(strip->text(QAccessible::Name), QString("显示导航栏"));
+    QCOMPARE(QAccessible::queryAccessibleInterface(f.find("Panel14"))->text(QAccessible::Name), QString("显示导航栏"));
+    // The help memo of the system page is heard with its text.
+    QVERIFY(QAccessible::queryAccessibleInterface(f.find("Memo1"))->text(QAccessible::Description).contains("807254"));
 }
 
 // The footer sum of the calculated moneyy over 10,000 records, most of them not read yet, equals the
@@ -824,6 +853,118 @@ void TestEntryPage::calculatedFooterOverManyRows() {
     detail->close();
     detail->open();
     QTRY_COMPARE(grid.footerText(moneyy), Format::money(engineSum()));
+}
+
+// A date typed over with one outside the shown period: the record is stored, leaves the grid and its sum, and
+// the key that left the row lands on the record the user aimed at.
+void TestEntryPage::dateMovedOutOfPeriod_data() {
+    QTest::addColumn<int>("tab");
+    QTest::addColumn<QString>("date");
+    QTest::addColumn<bool>("listed");
+    QTest::newRow("本月, March") << 0 << "2024-3-15" << false;
+    QTest::newRow("本月, 1 April") << 0 << "2024-4-1" << true;
+    QTest::newRow("本月, 30 April") << 0 << "2024-4-30" << true;
+    QTest::newRow("本月, 1 May") << 0 << "2024-5-1" << false;
+    QTest::newRow("day 5, day 6") << 5 << "2024-4-6" << false;
+    QTest::newRow("day 5, same day") << 5 << "2024-4-5" << true;
+}
+
+void TestEntryPage::dateMovedOutOfPeriod() {
+    QFETCH(int, tab);
+    QFETCH(QString, date);
+    QFETCH(bool, listed);
+    EntryFixture f([](Connection& c) {
+        EntryFixture::add(c, "expenses", QDate(2024, 4, 5), 10, "甲");
+        EntryFixture::add(c, "expenses", QDate(2024, 4, 5), 20, "乙");
+        EntryFixture::add(c, "expenses", QDate(2024, 4, 5), 40, "丙");
+    });
+    f.periods()->setCurrentIndex(tab);
+    DataGrid* g = f.grid("DBGridEh1");
+    QCOMPARE(g->model()->rowCount(), 3);
+    f.typeInto(g, 1, 2, date);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QTest::keyClick(g, Qt::Key_Down);
+    QCOMPARE(DM->ADOCon.scalar("select datee from expenses where teller = '乙'").toString(),
+             Format::parseDate(date).toString(Qt::ISODate));
+    QCOMPARE(g->model()->rowCount(), listed ? 3 : 2);
+    QCOMPARE(g->footerText(7), listed ? QString("￥70.00 ") : QString("￥50.00 "));
+    QCOMPARE(DM->ADOQ->recordCount(), listed ? 3 : 2);
+    // Down from the second row goes to the record that stood third.
+    QCOMPARE(DM->ADOQ->asText("teller"), QString("丙"));
+    QCOMPARE(g->currentIndex().row(), DM->ADOQ->currentRow());
+}
+
+// A file without records says in the empty grid what to do first; its button opens quick entry. The hint goes
+// while a row is in the grid and for good once the file holds a record (also one of another month).
+void TestEntryPage::firstStartHint() {
+    EntryFixture f;
+    QWidget* hint = f.find("FirstStartHint1");
+    QVERIFY(hint->isVisible());
+    QVERIFY(hint->accessibleDescription().contains("快速录入"));
+    bool opened = false;
+    QTimer::singleShot(0, Form6, [&] {
+        opened = Form6->isVisible();
+        Form6->reject();
+    });
+    QTest::mouseClick(f.find<QPushButton>("FirstStartHint1Button"), Qt::LeftButton);
+    QVERIFY(opened);
+    f.click("SpeedButton1");
+    QVERIFY(!hint->isVisible()); // the new row is there to type into
+    QTest::keyClick(f.grid("DBGridEh1"), Qt::Key_Escape);
+    QCOMPARE(f.grid("DBGridEh1")->model()->rowCount(), 0);
+    QVERIFY(hint->isVisible());
+    f.subTabs()->setCurrentIndex(1);
+    QVERIFY(f.find("FirstStartHint8")->isVisible());
+    f.add(DM->ADOCon, "expenses", QDate(2024, 3, 1), 5);
+    f.subTabs()->setCurrentIndex(0);
+    QCOMPARE(f.grid("DBGridEh1")->model()->rowCount(), 0); // March is not shown
+    QVERIFY(!hint->isVisible());
+    f.subTabs()->setCurrentIndex(1);
+    QVERIFY(!f.find("FirstStartHint8")->isVisible());
+}
+
+// A click on a column title sorts by the stored value (amounts as numbers, dates as dates), a second click the
+// other way; the footer stays, no row gets selected, and the order stays when the period is opened again.
+void TestEntryPage::sortByColumnTitle() {
+    EntryFixture f([](Connection& c) {
+        EntryFixture::add(c, "expenses", QDate(2024, 4, 10), 100, "甲");
+        EntryFixture::add(c, "expenses", QDate(2024, 4, 9), 9, "乙");
+        EntryFixture::add(c, "expenses", QDate(2024, 4, 20), 10, "丙");
+    });
+    DataGrid* g = f.grid("DBGridEh1");
+    const auto clickTitle = [g](int column) {
+        QHeaderView* h = g->horizontalHeader();
+        QTest::mouseClick(h->viewport(), Qt::LeftButton, {},
+                          QPoint(h->sectionViewportPosition(column) + h->sectionSize(column) / 2, h->height() / 2));
+    };
+    const auto column = [g](int c) {
+        QStringList out;
+        for (int r = 0; r < g->model()->rowCount(); ++r)
+            out << g->model()->index(r, c).data().toString();
+        return out;
+    };
+    const auto tellers = [&] { return column(3); };
+    QCOMPARE(tellers(), QStringList({"乙", "甲", "丙"})); // by date as stored
+    clickTitle(7);
+    QCOMPARE(tellers(), QStringList({"乙", "丙", "甲"})); // 9, 10, 100
+    QCOMPARE(g->footerText(7), QString("￥119.00 "));
+    QVERIFY(g->selectedRows().isEmpty());
+    clickTitle(7);
+    QCOMPARE(tellers(), QStringList({"甲", "丙", "乙"}));
+    QCOMPARE(g->horizontalHeader()->sortIndicatorSection(), 7);
+    QCOMPARE(g->horizontalHeader()->sortIndicatorOrder(), Qt::DescendingOrder);
+    f.clickTab(f.periods(), 1);
+    f.clickTab(f.periods(), 0);
+    QCOMPARE(tellers(), QStringList({"甲", "丙", "乙"}));
+    QCOMPARE(g->horizontalHeader()->sortIndicatorSection(), 7);
+    clickTitle(2);
+    QCOMPARE(tellers(), QStringList({"乙", "甲", "丙"})); // 9 April before 10 April
+    // The record being edited stays the current one through a sort.
+    f.typeInto(g, 1, 7, "5");
+    clickTitle(7);
+    QCOMPARE(DM->ADOQ->asText("teller"), QString("甲"));
+    QCOMPARE(tellers(), QStringList({"甲", "乙", "丙"}));
+    QCOMPARE(DM->ADOCon.scalar("select moneye from expenses where teller = '甲'").toDouble(), 5.0);
 }
 
 QTEST_MAIN(TestEntryPage)

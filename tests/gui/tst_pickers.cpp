@@ -126,6 +126,7 @@ private slots:
     void loadErrorLeavesListClosed();
     void closedDatabaseChoosesNothing();
     void arrowKeysKeepItemWithItsCategory();
+    void tabGoesFromCategoriesToItems();
 };
 
 void TestPickers::init() {
@@ -401,6 +402,30 @@ void TestPickers::arrowKeysKeepItemWithItsCategory() {
     QCOMPARE(p->result(), int(QDialog::Accepted));
     QCOMPARE(DM->ChosenExpenseItem, QString("公交"));
     QCOMPARE(DM->ChosenExpenseCategory, QString("交通"));
+}
+
+// Tab in the category grid moves to the item grid; it never walks the cells into the next category.
+void TestPickers::tabGoesFromCategoriesToItems() {
+    PickerDb db;
+    seed();
+    ItemPicker* p = Form2;
+    p->open();
+    QVERIFY(QTest::qWaitForWindowExposed(p));
+    QApplication::setActiveWindow(p);
+    clickRow(p->DBGridEh1, 0, "leibie"); // 餐饮
+    QTRY_VERIFY(p->DBGridEh1->hasFocus());
+    for (int i = 0; i < 3; ++i) // more than the category grid's cells in a row
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(p->DBGridEh1->currentIndex().row(), 0);
+    QCOMPARE(DM->SelectedExpenseCategoryCode, QString("01"));
+    QCOMPARE(column(p->DBGridEh2, "xiangmu"), QStringList({"早餐", "午餐"}));
+    p->reject();
+    p->open();
+    QApplication::setActiveWindow(p);
+    p->DBGridEh1->setFocus();
+    QTest::keyClick(p->DBGridEh1, Qt::Key_Tab);
+    QVERIFY(p->DBGridEh2->hasFocus());
+    p->reject();
 }
 
 QTEST_MAIN(TestPickers)

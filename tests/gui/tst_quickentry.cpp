@@ -21,9 +21,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolButton>
+#include <QWindow>
 #include <QtTest>
 #include <memory>
 
@@ -120,6 +122,11 @@ struct QuickFixture : GuiTestDb {
     }
 };
 
+// The wide window's width: 917 pixels, less on a narrower screen (the offscreen screen is 800 wide).
+int wideWidth() {
+    return std::min(917, Form6->screen()->availableGeometry().width());
+}
+
 // Runs act once the rename dialog is up; act must close it.
 void onRenameDialog(std::function<void()> act) {
     auto poll = std::make_shared<std::function<void()>>();
@@ -159,6 +166,9 @@ private slots:
     void saveChecksInOrder_data();
     void saveChecksInOrder();
     void savedRecordReachesGridAndBars();
+    void savedOutsidePeriodNotListed();
+    void keysTypedDuringSave_data();
+    void keysTypedDuringSave();
     void amountSavedAsTyped();
     void optionBoxes();
     void counterRestartsOnEachOpening();
@@ -187,7 +197,7 @@ void TestQuickEntry::layoutAndCaptions() {
     QuickFixture f;
     f.open();
     QCOMPARE(Form6->windowTitle(), QString("收支快速录入窗口"));
-    QCOMPARE(Form6->width(), 917);
+    QCOMPARE(Form6->width(), wideWidth());
     auto* pages = f.q<QTabWidget>("cxPageControl1");
     QCOMPARE(pages->tabPosition(), QTabWidget::East);
     QCOMPARE(pages->tabText(0), QString("支出"));
@@ -253,7 +263,7 @@ void TestQuickEntry::saveChecksInOrder() {
     DictCombo* category = f.field(expenses ? "ComboBox2" : "ComboBox7");
     DictCombo* item = f.field(expenses ? "ComboBox3" : "ComboBox8");
     auto* amount = f.q<CalcEdit>(expenses ? "cxCalcEdit1" : "cxCalcEdit2");
-    const QString methodWord = expenses ? "支付方式" : "收入方式";
+    const QString methodWord = w + "方式"; // the group is captioned "支付方式", the messages say "支出方式"
     const struct {
         QWidget* set;
         QString text;
@@ -336,6 +346,103 @@ void TestQuickEntry::savedRecordReachesGridAndBars() {
     QCOMPARE(f.q<QLineEdit>("Edit1")->text(), QString("1"));
     // The fields keep their values without "保存后清空数据"; the calendar followed the picker.
     QCOMPARE(f.field("ComboBox1")->currentText(), QString("张三"));
+    f.close();
+}
+
+// A record dated outside the period the main window shows is stored, but that grid and its footer keep to
+// their period.
+void TestQuickEntry::savedOutsidePeriodNotListed() {
+    QuickFixture f;
+    DM->ADOCon.exec("insert into expenses(datee, teller, moneye) values('2024-04-02', '李四', 30)");
+    Form1->cxPageControl2->setCurrentIndex(1);
+    Form1->cxPageControl2->setCurrentIndex(0); // 本月: April
+    DataGrid* grid = GuiTestDb::find<DataGrid>("DBGridEh1");
+    QCOMPARE(grid->model()->rowCount(), 1);
+    f.open();
+    auto* picker = f.q<QDateEdit>("DateTimePicker1");
+    picker->setFocus();
+    QTest::keyClick(picker, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(picker, "2024-3-15");
+    QCOMPARE(picker->date(), QDate(2024, 3, 15));
+    f.fillRecord(true, "20");
+    MsgBox::queueAnswer(MsgBox::Answer::Ok);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QCOMPARE(f.lastMessage(), QString("支出数据录入成功！"));
+    QCOMPARE(f.count("select count(*) from expenses where datee = '2024-03-15' and moneye = 20"), 1);
+    QCOMPARE(f.q<QLineEdit>("Edit1")->text(), QString("1"));
+    QCOMPARE(grid->model()->rowCount(), 1);
+    QCOMPARE(grid->footerText(7), QString("￥30.00 "));
+    // One dated in the period shows at once.
+    picker->setFocus();
+    QTest::keyClick(picker, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(picker, "2024-4-15");
+    f.fillRecord(true, "5");
+    MsgBox::queueAnswer(MsgBox::Answer::Ok);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QCOMPARE(grid->model()->rowCount(), 2);
+    QCOMPARE(grid->footerText(7), QString("￥35.00 "));
+    f.close();
+}
+
+// Keys that arrive while a save runs (here while the day bars are recomputed, as a message box's own event
+// loop or the window's refocusing lets them through) go, in order, to the field where the next record starts;
+// after a refused save they are dropped: they never land in the field that happened to have the focus.
+void TestQuickEntry::keysTypedDuringSave_data() {
+    QTest::addColumn<QString>("amount");
+    QTest::addColumn<bool>("report");
+    QTest::newRow("stored, success message") << "12" << true;
+    QTest::newRow("stored, no message") << "12" << false;
+    QTest::newRow("refused amount") << "12x" << true;
+}
+
+void TestQuickEntry::keysTypedDuringSave() {
+    QFETCH(QString, amount);
+    QFETCH(bool, report);
+    QuickFixture f;
+    f.open();
+    f.q<QCheckBox>("CheckBox2")->setChecked(report);
+    f.fillRecord(true, amount);
+    auto* amountField = f.q<CalcEdit>("cxCalcEdit1");
+    const bool stored = amount == "12";
+    // "bob", Tab, "5": typed at once after Enter, while the save is still busy.
+    QWindow* window = Form6->windowHandle();
+    bool typed = false;
+    DM->refreshExpenseDayBars = [&, bars = DM->refreshExpenseDayBars] {
+        if (!typed) {
+            typed = true;
+            for (Qt::Key k : {Qt::Key_B, Qt::Key_O, Qt::Key_B, Qt::Key_Tab, Qt::Key_5})
+                QTest::keyClick(window, k);
+        }
+        bars();
+    };
+    if (stored && report)
+        MsgBox::queueAnswer(MsgBox::Answer::Ok);
+    if (!stored) {
+        MsgBox::queueAnswer(MsgBox::Answer::Ok);
+        // A refused save has no bars to recompute: the keys come while its message shows.
+        QTimer::singleShot(0, Form6, [&] {
+            typed = true;
+            for (Qt::Key k : {Qt::Key_B, Qt::Key_O, Qt::Key_B, Qt::Key_Tab, Qt::Key_5})
+                QTest::keyClick(window, k);
+        });
+    }
+    QTest::keyClick(window, Qt::Key_Return);
+    QApplication::processEvents();
+    QVERIFY(typed);
+    if (stored) {
+        QCOMPARE(f.count("select count(*) from expenses where moneye = 12"), 1);
+        QCOMPARE(f.field("ComboBox1")->currentText(), QString("bob")); // replaced, not added to
+        QVERIFY(!f.field("ComboBox1")->isNew());
+        QVERIFY(f.hasFocus(f.field("ComboBox4")));
+        QCOMPARE(f.field("ComboBox4")->currentText(), QString("5"));
+        QCOMPARE(amountField->text(), Format::money(12));
+    } else {
+        QCOMPARE(f.lastMessage(), QString("[支出金额]“12x”不是有效的数字，请重新填写！"));
+        QCOMPARE(f.count("select count(*) from expenses"), 0);
+        QCOMPARE(amountField->text(), QString("12x"));
+        QVERIFY(f.hasFocus(amountField));
+        QCOMPARE(f.field("ComboBox1")->currentText(), QString("张三"));
+    }
     f.close();
 }
 
@@ -503,7 +610,7 @@ void TestQuickEntry::leftPanelToggle() {
     QCOMPARE(Form6->width(), 292);
     f.q<QTabWidget>("cxPageControl1")->setCurrentIndex(0);
     f.press("SpeedButton1");
-    QCOMPARE(Form6->width(), 917);
+    QCOMPARE(Form6->width(), wideWidth());
     QCOMPARE(f.q<QToolButton>("SpeedButton1")->text(), QString("＜＝隐藏左栏"));
     QVERIFY(f.q<QWidget>("Panel1")->isVisible());
     f.close();

@@ -6,10 +6,12 @@
 #include "Report.h"
 #include "ReportPreview.h"
 
+#include <QAccessible>
 #include <QDateEdit>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QPrintPreviewWidget>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QtTest>
@@ -107,6 +109,13 @@ void TestSummaryTab::builtAtFirstShowing() {
     QCOMPARE(negative->style.color, QColor(Qt::red));
     QVERIFY(f.shown("￥70.00"));
     QCOMPARE(DM->ADOQinout->recordCount(), 2);
+    // A screen reader hears the cross-tab's names, dates and figures, row by row.
+    QAccessibleInterface* page = QAccessible::queryAccessibleInterface(f.preview()->view());
+    QVERIFY(page);
+    const QString spoken = page->text(QAccessible::Description);
+    for (const char* text : {"收支汇总", "张三", "李四", "2024-5-3", "￥70.00", "￥-45.50"})
+        QVERIFY2(spoken.contains(QString::fromUtf8(text)), text);
+    QVERIFY(spoken.indexOf("收支汇总") < spoken.indexOf("张三")); // read from the top
 }
 
 void TestSummaryTab::keptUntilRefreshed() {
