@@ -735,8 +735,9 @@ void TestEntryPage::everyTextCellLimitedWhileTyping() {
         for (int c = 1; c < g->columns().size(); ++c) {
             const QModelIndex cell = g->model()->index(0, c);
             const int field = g->fieldOf(c);
+            // A picked value (category, item) is never typed into its cell: typing there opens the picker.
             if (field < 0 || !(cell.flags() & Qt::ItemIsEditable) || ds->field(field).type != FieldType::Text ||
-                g->column(c).password)
+                g->column(c).password || g->column(c).opensPicker)
                 continue;
             const QString name = g->objectName() + "/" + ds->field(field).name;
             const int width = ds->field(field).width;
@@ -763,7 +764,7 @@ void TestEntryPage::everyTextCellLimitedWhileTyping() {
         }
     }
     for (const char* cell : {"DBGridEh1/beizhu", "DBGridEh8/beizhu", "DBGridEh5/beizhu", "DBGridEh9/beizhu",
-                             "DBGridEh1/item", "DBGridEh7/username", "DBGridEh7/truename"})
+                             "DBGridEh7/username", "DBGridEh7/truename"})
         QVERIFY2(checked.contains(cell), cell);
 }
 
