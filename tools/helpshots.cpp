@@ -1,6 +1,8 @@
 // zorvane-helpshots OUTDIR: the pictures of the help page, taken from the program itself over a small sample
 // file: every page of the main window (found by page, whatever is built on it) and every window (found by
 // object name), saved as OUTDIR/page-<page>.png and OUTDIR/window-<window>.png. Run offscreen.
+// With --screen the main window fills the screen's free area instead (run on a display of the size to check,
+// e.g. xvfb-run -s "-screen 0 1024x600x24", with QT_SCALE_FACTOR for scaling): nothing may be cut off there.
 #include "DbError.h"
 #include "MsgBox.h"
 #include "Periods.h"
@@ -14,6 +16,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QFont>
+#include <QScreen>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QThread>
@@ -94,8 +97,9 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Zorvane"));
     QApplication::setFont(QFont(QStringLiteral("WenQuanYi Zen Hei"), 10));
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: zorvane-helpshots OUTDIR\n");
+    const bool fillScreen = argc == 3 && qstrcmp(argv[2], "--screen") == 0;
+    if (argc != 2 && !fillScreen) {
+        std::fprintf(stderr, "usage: zorvane-helpshots OUTDIR [--screen]\n");
         return 2;
     }
     const QDir out(QString::fromLocal8Bit(argv[1]));
@@ -123,7 +127,10 @@ int main(int argc, char** argv) {
     DM->loggedInUserId = TDM::AdministratorId;
     Form1->setStatusPanelText(0, QStringLiteral("用户[管理员]"));
     Form1->show();
-    Form1->resize(1200, 720);
+    if (fillScreen)
+        Form1->setGeometry(Form1->screen()->availableGeometry());
+    else
+        Form1->resize(1200, 720);
     QTabWidget* pages = Form1->cxPageControl1;
     for (int i = 0; i < pages->count(); ++i) {
         pages->setCurrentIndex(i);

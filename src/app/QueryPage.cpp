@@ -450,6 +450,10 @@ void TForm1::resultTabChanged(int index) {
         cxTabSheet3Hide();
     m_resultTab = index;
     resultTabShow(index);
+    // The tab's rows stay what its last query found; the filters shown say which query that was.
+    const auto last = m_lastQuery.constFind(index);
+    if (last != m_lastQuery.constEnd())
+        showQueryControls(*last);
 }
 
 void TForm1::resultTabShow(int index) {
@@ -571,6 +575,20 @@ void TForm1::BitBtn10Click() {
         DateTimePicker1->setFocus();
         return;
     }
+    const QueryFilter::Controls c = queryControls();
+    DataGrid* grid = shownResultGrid();
+    const QMap<int, QString> footers = QueryFilter::footerTexts(c);
+    for (auto it = footers.begin(); it != footers.end(); ++it)
+        grid->setFooterText(it.key(), it.value());
+    const QString sql = QueryFilter::statement(c);
+    Dataset* ds = grid->dataset();
+    ds->close();
+    ds->setSql(sql);
+    ds->open();
+    m_lastQuery.insert(int(c.tab), c);
+}
+
+QueryFilter::Controls TForm1::queryControls() const {
     QueryFilter::Controls c;
     c.currentMonth = CheckBox2->isChecked();
     c.allDates = CheckBox1->isChecked();
@@ -583,15 +601,24 @@ void TForm1::BitBtn10Click() {
     c.item = ComboBox3->currentText();
     c.note = ComboBox4->currentText();
     c.tab = QueryFilter::Tab(cxPageControl3->currentIndex());
-    DataGrid* grid = shownResultGrid();
-    const QMap<int, QString> footers = QueryFilter::footerTexts(c);
-    for (auto it = footers.begin(); it != footers.end(); ++it)
-        grid->setFooterText(it.key(), it.value());
-    const QString sql = QueryFilter::statement(c);
-    Dataset* ds = grid->dataset();
-    ds->close();
-    ds->setSql(sql);
-    ds->open();
+    return c;
+}
+
+void TForm1::showQueryControls(const QueryFilter::Controls& c) {
+    CheckBox2->setChecked(c.currentMonth);
+    CheckBox1->setChecked(c.allDates);
+    DateTimePicker1->setEnabled(c.pickersEnabled);
+    DateTimePicker2->setEnabled(c.pickersEnabled);
+    DateTimePicker1->setDate(c.from);
+    DateTimePicker2->setDate(c.to);
+    ComboBox1->setCurrentText(c.person);
+    // The detail and balance tabs hold these at 所有…: their own state wins there.
+    if (ComboBox2->isEnabled()) {
+        ComboBox9->setCurrentText(c.method);
+        ComboBox2->setCurrentText(c.category);
+        ComboBox3->setCurrentText(c.item);
+        ComboBox4->setCurrentText(c.note);
+    }
 }
 
 DataGrid* TForm1::shownResultGrid() const {

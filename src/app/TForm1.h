@@ -1,6 +1,9 @@
 #pragma once
 
+#include "QueryFilter.h"
+
 #include <QDate>
+#include <QHash>
 #include <QMainWindow>
 #include <functional>
 #include <memory>
@@ -329,6 +332,10 @@ private:
     DataGrid* shownResultGrid() const;
     void reopenEntryDataset(bool expenses);
     int m_resultTab = 0;
+    // The filters as set on the page, and set back: each result tab shows again the filters of its last query.
+    QueryFilter::Controls queryControls() const;
+    void showQueryControls(const QueryFilter::Controls& c);
+    QHash<int, QueryFilter::Controls> m_lastQuery;
 
     // The tabs and month shown before the latest change: a change that cannot leave a pending edit goes back.
     int m_page = 0;

@@ -109,6 +109,7 @@ private slots:
     void filterListsPerTab();
     void itemListOnDropDown();
     void rowsOfEachTab();
+    void eachTabKeepsItsQuery();
     void filtersAndFooters_data();
     void filtersAndFooters();
     void quotedPersonOnEveryTab();
@@ -370,6 +371,47 @@ void TestQueryPage::rowsOfEachTab() {
     QCOMPARE(signedAmounts, QStringList({"￥-10.00 ", "￥-5.00 ", "￥100.00 "}));
     QCOMPARE(d->footerText(3), QString("张三"));
     QCOMPARE(d->footerText(9), QString("所有备注"));
+}
+
+// Switching result tabs keeps each tab's rows and shows again the filters that found them.
+void TestQueryPage::eachTabKeepsItsQuery() {
+    QueryFixture f({
+        {"expenses", QDate(2024, 4, 2), 10, "张三"},
+        {"expenses", QDate(2024, 3, 9), 7.5, "李四", "银行卡"},
+        {"sincome", QDate(2024, 4, 1), 40, "李四"},
+        {"sincome", QDate(2024, 4, 3), 60, "张三"},
+    });
+    DataGrid* e = f.grid("DBGridEh5");
+    DataGrid* i = f.grid("DBGridEh9");
+    f.queryAll(0);
+    f.box("ComboBox1")->setCurrentText("李四");
+    f.box("ComboBox9")->setCurrentText("银行卡");
+    f.click("BitBtn10");
+    QCOMPARE(f.column(e, 7), QStringList({"￥7.50 "}));
+
+    f.clickTab(f.tabs(), 1);
+    QCOMPARE(f.box("ComboBox9")->currentText(), QString("所有方式"));
+    QTest::mouseClick(f.check("CheckBox2"), Qt::LeftButton); // 当月
+    f.box("ComboBox1")->setCurrentText("张三");
+    f.click("BitBtn10");
+    QCOMPARE(f.column(i, 7), QStringList({"￥60.00 "}));
+
+    f.clickTab(f.tabs(), 0);
+    QCOMPARE(f.column(e, 7), QStringList({"￥7.50 "}));
+    QCOMPARE(e->footerText(7), QString("￥7.50 "));
+    QVERIFY(f.check("CheckBox1")->isChecked());
+    QVERIFY(!f.check("CheckBox2")->isChecked());
+    QCOMPARE(f.box("ComboBox1")->currentText(), QString("李四"));
+    QCOMPARE(f.box("ComboBox9")->currentText(), QString("银行卡"));
+
+    f.clickTab(f.tabs(), 1);
+    QCOMPARE(f.column(i, 7), QStringList({"￥60.00 "}));
+    QVERIFY(f.check("CheckBox2")->isChecked());
+    QVERIFY(!f.check("CheckBox1")->isChecked());
+    QCOMPARE(f.box("ComboBox1")->currentText(), QString("张三"));
+    // A query on the tab now runs what the filters show.
+    f.click("BitBtn10");
+    QCOMPARE(f.column(i, 7), QStringList({"￥60.00 "}));
 }
 
 // The rows found and the footer texts written for a table of filter states, on the expense tab.
