@@ -33,7 +33,7 @@ void PageView::setPages(std::shared_ptr<const ReportPages> pages) {
     m_drawn = 0;
     if (m_count > 0)
         m_paper = m_pages->page(0).setup.paper;
-    updateGeometry();
+    updateScrollRanges();
     m_current = 0;
     setCurrentPage(1);
     viewport()->update();
@@ -62,7 +62,7 @@ int PageView::pageTop(int index) const {
     return Margin + index * (pageSize().height() + Gap);
 }
 
-void PageView::updateGeometry() {
+void PageView::updateScrollRanges() {
     const QSize page = pageSize();
     if (!m_images.isEmpty() && m_images.begin()->size() != page * devicePixelRatio())
         m_images.clear();
@@ -96,7 +96,7 @@ void PageView::setCurrentPage(int page) {
 void PageView::setZoomMode(ZoomMode mode) {
     const int page = m_current;
     m_zoomMode = mode;
-    updateGeometry();
+    updateScrollRanges();
     if (page > 0)
         setCurrentPage(page);
     viewport()->update();
@@ -111,7 +111,7 @@ void PageView::setZoomFactor(double factor) {
 void PageView::resizeEvent(QResizeEvent* event) {
     QAbstractScrollArea::resizeEvent(event);
     const int page = m_current;
-    updateGeometry();
+    updateScrollRanges();
     if (page > 0 && m_zoomMode != ZoomMode::Custom)
         setCurrentPage(page); // the zoom follows the window: keep the same page in view
 }

@@ -48,7 +48,7 @@ private:
     double pixelsPerMm() const;
     QSize pageSize() const; // in the view's pixels
     int pageTop(int index) const;
-    void updateGeometry();
+    void updateScrollRanges();
     void updateCurrentPage();
     const QImage& pageImage(int index);
 
