@@ -2,6 +2,7 @@
 // page refuses (a group node, a period that is no month, a missing or broken template).
 #include "DataGrid.h"
 #include "GuiTestDb.h"
+#include "PageView.h"
 #include "Periods.h"
 #include "Report.h"
 #include "ReportPreview.h"
