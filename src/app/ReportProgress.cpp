@@ -12,10 +12,6 @@ constexpr qint64 UpdateEveryMs = 100;
 constexpr int RecordsPerStep = 2000;
 
 bool cancelAtOnce = false;
-int pageLimitForTesting = 0;
-// Every page of a preview is drawn ahead and kept (some 400 MB for 1,000 pages of records): past this many
-// pages the program would run short of memory long before anyone read them.
-constexpr int MaxPages = 2000;
 int preparing = 0;
 
 } // namespace
@@ -46,27 +42,7 @@ bool ReportProgress::recordsRead(int records) {
     return step(QStringLiteral("正在生成“%1”：已读取 %2 条记录……").arg(m_name).arg(records));
 }
 
-int ReportProgress::pageLimit() {
-    return pageLimitForTesting > 0 ? pageLimitForTesting : MaxPages;
-}
-
-void ReportProgress::setPageLimitForTesting(int pages) {
-    pageLimitForTesting = pages;
-}
-
-void ReportProgress::previewing(int pages) {
-    if (!m_dialog)
-        return;
-    m_dialog->setLabelText(QStringLiteral("正在准备“%1”的预览（%2 页）……").arg(m_name).arg(pages));
-    m_dialog->setCancelButton(nullptr);
-    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-}
-
 bool ReportProgress::pagesLaidOut(int pages) {
-    if (pages >= pageLimit()) {
-        m_tooLong = true;
-        return false;
-    }
     return step(QStringLiteral("正在生成“%1”：已排好 %2 页……").arg(m_name).arg(pages));
 }
 

@@ -11,7 +11,7 @@ class QWidget;
 
 // How far a report being prepared has come, with a way to stop it. A report done within a moment shows
 // nothing; a longer one shows an application-modal dialog with "取消", so no other handler can start
-// while it runs.
+// while it runs. There is no limit to the pages: they are laid out and drawn only when looked at.
 class ReportProgress {
 public:
     ReportProgress(QWidget* parent, const QString& reportName);
@@ -19,14 +19,9 @@ public:
     ReportProgress(const ReportProgress&) = delete;
     ReportProgress& operator=(const ReportProgress&) = delete;
 
-    // Called while records are read and pages laid out; false once the user has cancelled, or once the
-    // report has grown past the pages a preview can hold (tooLong()).
+    // Called while records are read and pages counted; false once the user has cancelled.
     bool recordsRead(int records);
     bool pagesLaidOut(int pages);
-    bool tooLong() const { return m_tooLong; }
-    static int pageLimit();
-    // The preview gets the pages: it cannot be cancelled any more, and it takes a while for a long report.
-    void previewing(int pages);
     // The dialog goes before a message or the preview comes up.
     void close();
 
@@ -35,7 +30,6 @@ public:
 
     // Tests: every report stops at its first step, as if "取消" had been pressed at once.
     static void setCancelAtOnceForTesting(bool on);
-    static void setPageLimitForTesting(int pages); // 0: the program's own limit
 
 private:
     bool step(const QString& text);
@@ -45,7 +39,6 @@ private:
     QElapsedTimer m_clock;
     qint64 m_lastUpdate = -1;
     QPointer<QProgressDialog> m_dialog;
-    bool m_tooLong = false;
 };
 
 // A dataset read for a report, telling the progress every so many records; throws ReportCancelled once

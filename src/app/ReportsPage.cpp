@@ -294,16 +294,10 @@ void TForm1::BitBtn15Click() {
     if (!frxReport1->prepare()) {
         progress.close();
         // A cancel was the user's own choice: nothing to tell.
-        if (progress.tooLong())
-            MsgBox::warning(this, QStringLiteral("“%1”%2超过 %3 页，无法预览。请缩短报表期间，或选用按人员、方式、"
-                                                 "类别或项目汇总的报表。")
-                                      .arg(node->name, period.text)
-                                      .arg(ReportProgress::pageLimit()));
-        else if (!frxReport1->cancelled())
+        if (!frxReport1->cancelled())
             MsgBox::critical(this, frxReport1->errorText());
         return;
     }
-    progress.previewing(frxReport1->pageCount());
 
     if (!frxPreviewWindow) {
         frxPreviewWindow = new ReportPreview(ReportPreview::Style::Window, this);

@@ -1,6 +1,7 @@
 // The income and expense summary below the entry grids: a cross-tab of each person's income, expense and
 // balance per date of one month, rebuilt only when asked.
 #include "Balance.h"
+#include "PageView.h"
 #include "Report.h"
 #include "ReportPreview.h"
 #include "ReportSource.h"
@@ -8,7 +9,6 @@
 #include "TForm1.h"
 
 #include <QLabel>
-#include <QPrintPreviewWidget>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -27,7 +27,7 @@ void TForm1::buildSummaryTab() {
     frxPreview1->setAccessibleName(QStringLiteral("收支汇总"));
     // The month runs across a long strip of paper: shown at real size its figures stay readable, and the
     // view scrolls sideways through the dates.
-    frxPreview1->view()->setZoomMode(QPrintPreviewWidget::CustomZoom);
+    frxPreview1->view()->setZoomMode(PageView::ZoomMode::Custom);
     frxPreview1->view()->setZoomFactor(1.0);
     column->addWidget(SummaryMessage);
     column->addWidget(frxPreview1, 1);

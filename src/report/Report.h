@@ -2,9 +2,11 @@
 
 #include "PreparedPage.h"
 #include "ReportModel.h"
+#include "ReportPages.h"
 
 #include <QString>
 #include <functional>
+#include <optional>
 
 class ReportSource;
 
@@ -30,16 +32,21 @@ public:
     // The source behind the template's dataset name ("frxDBDataset1"); not owned.
     void setSource(ReportSource* source) { m_source = source; }
 
-    // Asked before each new page with the number of pages so far; false stops preparing (cancelled()).
+    // Asked before each new page is planned with the number of pages so far; false stops preparing
+    // (cancelled()).
     void setProgress(std::function<bool(int pages)> progress) { m_progress = std::move(progress); }
 
-    // Discards the pages prepared before and lays the report out again; false with errorText() on a
+    // Discards the pages prepared before, reads the records and works out the pages: their number is known
+    // when it returns, their items are filled in when a page is asked for. False with errorText() on a
     // fault of the template, or with no pages when stopped by the progress callback or by the source
     // throwing ReportCancelled. Errors of the data layer propagate as they are.
     bool prepare();
     bool cancelled() const { return m_cancelled; }
-    const QList<PreparedPage>& pages() const { return m_pages; }
-    int pageCount() const { return int(m_pages.size()); }
+    // The pages prepared last, laid out on demand; null before the first prepare().
+    std::shared_ptr<const ReportPages> prepared() const { return m_prepared; }
+    int pageCount() const { return m_prepared ? m_prepared->count() : 0; }
+    // Every page laid out, kept until the next prepare(): for small reports and for looking at all texts.
+    const QList<PreparedPage>& pages() const;
 
 private:
     ReportTemplate m_layout;
@@ -48,5 +55,6 @@ private:
     ReportSource* m_source = nullptr;
     std::function<bool(int)> m_progress;
     bool m_cancelled = false;
-    QList<PreparedPage> m_pages;
+    std::shared_ptr<const ReportPages> m_prepared;
+    mutable std::optional<QList<PreparedPage>> m_all;
 };

@@ -153,7 +153,8 @@ QVariant ReportExpression::aggregate(const Part& p, const Context& c) const {
         return n ? QVariant(s / n) : QVariant();
     }
     case Kind::Share: {
-        const double total = sumOver(c.report, nullptr);
+        const bool everyRecord = c.report.begin == 0 && c.report.end == t.size();
+        const double total = everyRecord ? t.total(p.field) : sumOver(c.report, nullptr);
         if (total == 0)
             return ReportFormat::noShare();
         return sumOver(c.scope, nullptr) / total * 100.0;
@@ -187,7 +188,7 @@ QString ReportExpression::evaluate(const Context& c, double* firstNumber) const 
             out += QString::number(c.page);
             continue;
         case Kind::TotalPages:
-            out += totalPagesMark();
+            out += c.totalPages > 0 ? QString::number(c.totalPages) : totalPagesMark();
             continue;
         case Kind::Date:
             v = QDate::currentDate();

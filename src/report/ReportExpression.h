@@ -27,6 +27,7 @@ public:
         RowRange report; // every record
         int line = 0;
         int page = 0;
+        int totalPages = 0; // 0: not known yet
         QString objectFormat;
     };
 
@@ -35,7 +36,7 @@ public:
 
     bool isConstant() const { return m_parts.size() == 1 && m_parts[0].kind == Kind::Literal; }
 
-    // Stands for the page count until every page is laid out.
+    // Stands for the page count while it is not known.
     static QString totalPagesMark();
 
 private:

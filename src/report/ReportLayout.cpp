@@ -6,6 +6,7 @@
 #include "ReportSource.h"
 
 #include <QHash>
+#include <QScopeGuard>
 #include <algorithm>
 #include <map>
 
@@ -32,8 +33,10 @@ std::shared_ptr<ChartData> chartData(const ChartDef& def, const ReportTable& t, 
 
 ReportLayout::ReportLayout(const ReportTemplate& layout, ReportTable& table) : m_t(layout), m_table(table) {}
 
+ReportLayout::~ReportLayout() = default;
+
 bool ReportLayout::compile(QString* error) {
-    const auto bands = const_cast<ReportTemplate&>(m_t).bands();
+    const auto bands = m_t.bands();
     for (const Band* band : bands)
         for (const ReportObject& o : band->objects) {
             QString why;
@@ -78,7 +81,7 @@ void ReportLayout::sortForGroups() {
                 k.firstSeen.insert(row[k.field].toString(), int(k.firstSeen.size()));
         keys.push_back(std::move(k));
     }
-    std::stable_sort(m_table.rows.begin(), m_table.rows.end(), [&](const QVariantList& a, const QVariantList& b) {
+    const auto less = [&](const QVariantList& a, const QVariantList& b) {
         for (const Key& k : keys) {
             int c;
             if (k.sort) {
@@ -91,41 +94,134 @@ void ReportLayout::sortForGroups() {
                 return c < 0;
         }
         return false;
-    });
+    };
+    // The records usually come in group order already: one look over them is cheaper than a sort.
+    if (!std::is_sorted(m_table.rows.begin(), m_table.rows.end(), less))
+        std::stable_sort(m_table.rows.begin(), m_table.rows.end(), less);
 }
 
-bool ReportLayout::run(QList<PreparedPage>& pages, QString* error) {
-    pages.clear();
-    const auto bands = const_cast<ReportTemplate&>(m_t).bands();
+bool ReportLayout::plan(QString* error) {
+    m_starts.clear();
+    m_steps.clear();
+    m_planned = false;
+    const auto bands = m_t.bands();
     if (std::none_of(bands.begin(), bands.end(), [](const Band* b) { return b->present; }))
         return true;
     if (!compile(error))
         return false;
     sortForGroups();
-    m_pages = &pages;
     const RowRange all{0, m_table.size()};
-    startPage();
-    place(m_t.title, {all.empty() ? -1 : 0, all, 0});
-    place(m_t.pageHeader, {all.empty() ? -1 : 0, all, 0});
-    m_bodyTop = m_y;
+    m_steps.push_back({Step::Kind::Title, 0, all});
+    m_steps.push_back({Step::Kind::FirstPageHeader, 0, all});
     if (all.empty())
-        place(m_t.noData, {-1, all, 0});
+        m_steps.push_back({Step::Kind::NoData, 0, all});
     else
-        walk(0, all);
-    place(m_t.summary, {all.empty() ? -1 : all.end - 1, all, 0});
-    finishPage();
+        addSteps(0, all);
+    m_steps.push_back({Step::Kind::Summary, 0, all});
+
+    m_planning = true;
+    const auto done = qScopeGuard([this] { m_planning = false; });
+    if (m_progress && !m_progress(0))
+        throw ReportCancelled{};
+    m_starts.push_back({0, true});
+    walk(0, 0, 0, nullptr);
     if (!m_error.isEmpty()) {
         *error = m_error;
-        pages.clear();
+        m_starts.clear();
         return false;
     }
-    const QString total = QString::number(pages.size());
-    const QString mark = ReportExpression::totalPagesMark();
-    for (PreparedPage& p : pages)
-        for (PreparedItem& item : p.items)
-            if (item.text.contains(mark))
-                item.text.replace(mark, total);
+    m_planned = true;
     return true;
+}
+
+PreparedPage ReportLayout::page(int index) {
+    Q_ASSERT(m_planned && index >= 0 && index < pageCount());
+    // Only a page that opens with a band can be walked from; one a cross-tab spilled onto is reached from
+    // the page where that cross-tab began.
+    int from = index;
+    while (from > 0 && !m_starts[size_t(from)].atStep)
+        --from;
+    QList<PreparedPage> out;
+    walk(from, index, index + 1, &out);
+    return out.isEmpty() ? PreparedPage{m_t.page, {}} : out.first();
+}
+
+QList<PreparedPage> ReportLayout::allPages() {
+    QList<PreparedPage> pages;
+    if (pageCount() > 0)
+        walk(0, 0, pageCount(), &pages);
+    return pages;
+}
+
+// The flat list of bands the records call for, in the order they are placed.
+void ReportLayout::addSteps(int level, RowRange records) {
+    if (level == m_t.groups.size()) {
+        for (int r = records.begin; r < records.end; ++r)
+            m_steps.push_back({Step::Kind::Detail, level, {r, r + 1}, r - records.begin + 1});
+        return;
+    }
+    const int field = m_table.fieldIndex(m_t.groups[level].field);
+    for (int a = records.begin; a < records.end;) {
+        int b = a + 1;
+        while (b < records.end && ReportFormat::compare(m_table.at(b, field), m_table.at(a, field)) == 0)
+            ++b;
+        m_steps.push_back({Step::Kind::GroupHeader, level, {a, b}});
+        addSteps(level + 1, {a, b});
+        m_steps.push_back({Step::Kind::GroupFooter, level, {a, b}});
+        a = b;
+    }
+}
+
+// Walks the steps from the start of page firstPage, keeping the pages [emitFrom, emitTo) in *out (none
+// when out is null: planning), and stops once the last of them is complete.
+void ReportLayout::walk(int firstPage, int emitFrom, int emitTo, QList<PreparedPage>* out) {
+    m_out = out;
+    m_emitFrom = emitFrom;
+    m_emitTo = emitTo;
+    m_error.clear();
+    try {
+        beginPage(firstPage);
+        for (m_step = m_starts[size_t(firstPage)].step; m_step < int(m_steps.size()); ++m_step)
+            perform(m_steps[size_t(m_step)]);
+        finishPage();
+    } catch (const Stop&) {
+    }
+    m_out = nullptr;
+}
+
+void ReportLayout::perform(const Step& s) {
+    const RowRange all{0, m_table.size()};
+    switch (s.kind) {
+    case Step::Kind::Title:
+        place(m_t.title, {all.empty() ? -1 : 0, all, 0});
+        break;
+    case Step::Kind::FirstPageHeader:
+        place(m_t.pageHeader, {all.empty() ? -1 : 0, all, 0});
+        m_bodyTop = m_y;
+        break;
+    case Step::Kind::NoData:
+        place(m_t.noData, {-1, all, 0});
+        break;
+    case Step::Kind::GroupHeader:
+        place(m_t.groups[s.level].header, {s.records.begin, s.records, 0}, heightAfterHeader(s.level));
+        break;
+    case Step::Kind::Detail: {
+        const int r = s.records.begin;
+        place(m_t.detail, {r, s.records, s.line});
+        if (!m_pageRowsSet) {
+            m_pageRows = {r, r + 1};
+            m_pageRowsSet = true;
+        }
+        m_pageRows.end = r + 1;
+        break;
+    }
+    case Step::Kind::GroupFooter:
+        place(m_t.groups[s.level].footer, {s.records.end - 1, s.records, 0});
+        break;
+    case Step::Kind::Summary:
+        place(m_t.summary, {all.empty() ? -1 : all.end - 1, all, 0});
+        break;
+    }
 }
 
 // The height a group header needs below it so it is not left alone at the foot of a page.
@@ -136,64 +232,53 @@ double ReportLayout::heightAfterHeader(int level) const {
     return m_t.detail.present ? m_t.detail.height : 0;
 }
 
-void ReportLayout::walk(int level, RowRange records) {
-    if (level == m_t.groups.size()) {
-        for (int r = records.begin; r < records.end; ++r) {
-            place(m_t.detail, {r, {r, r + 1}, r - records.begin + 1});
-            if (!m_pageRowsSet) {
-                m_pageRows = {r, r + 1};
-                m_pageRowsSet = true;
-            }
-            m_pageRows.end = r + 1;
-        }
-        return;
-    }
-    const GroupDef& g = m_t.groups[level];
-    const int field = m_table.fieldIndex(g.field);
-    for (int a = records.begin; a < records.end;) {
-        int b = a + 1;
-        while (b < records.end && ReportFormat::compare(m_table.at(b, field), m_table.at(a, field)) == 0)
-            ++b;
-        place(g.header, {a, {a, b}, 0}, heightAfterHeader(level));
-        walk(level + 1, {a, b});
-        place(g.footer, {b - 1, {a, b}, 0});
-        a = b;
-    }
-}
-
-void ReportLayout::startPage() {
-    if (m_progress && !m_progress(int(m_pages->size())))
-        throw ReportCancelled{};
-    PreparedPage page;
-    page.setup = m_t.page;
-    m_pages->append(page);
-    m_page = &m_pages->last();
+void ReportLayout::beginPage(int index) {
+    m_pageNo = index;
+    m_page = PreparedPage();
+    m_page.setup = m_t.page;
     m_y = m_bodyTop = m_t.page.top;
     m_limit = m_t.page.paper.height() - m_t.page.bottom - (m_t.pageFooter.present ? m_t.pageFooter.height : 0);
     m_pageRowsSet = false;
     m_pageRows = {};
-    if (m_pages->size() > 1) {
+    if (index > 0) {
         place(m_t.pageHeader, {-1, {}, 0});
         m_bodyTop = m_y;
     }
 }
 
+// Ends the page under way and begins the next; atStep tells whether the next opens with the band of the
+// current step or continues inside it.
+void ReportLayout::newPage(bool atStep) {
+    finishPage();
+    const int next = m_pageNo + 1;
+    if (m_planning) {
+        if (m_progress && !m_progress(next))
+            throw ReportCancelled{};
+        m_starts.push_back({m_step, atStep});
+    } else if (next >= m_emitTo) {
+        throw Stop{};
+    }
+    beginPage(next);
+}
+
 void ReportLayout::finishPage() {
-    if (!m_t.pageFooter.present)
+    if (!emitting())
         return;
-    m_y = m_t.page.paper.height() - m_t.page.bottom - m_t.pageFooter.height;
-    const Scope scope{m_pageRowsSet ? m_pageRows.end - 1 : -1, m_pageRows, 0};
-    for (const ReportObject& o : m_t.pageFooter.objects)
-        emitObject(o, scope, m_y);
+    if (m_t.pageFooter.present) {
+        m_y = m_t.page.paper.height() - m_t.page.bottom - m_t.pageFooter.height;
+        const Scope scope{m_pageRowsSet ? m_pageRows.end - 1 : -1, m_pageRows, 0};
+        for (const ReportObject& o : m_t.pageFooter.objects)
+            emitObject(o, scope, m_y);
+    }
+    m_out->append(std::move(m_page));
+    m_page = PreparedPage();
 }
 
 void ReportLayout::place(const Band& band, const Scope& scope, double keepWith) {
     if (!band.present || (!band.printWhenEmpty && m_table.size() == 0))
         return;
-    if (!fits(band.height + keepWith) && pageHasBody()) {
-        finishPage();
-        startPage();
-    }
+    if (!fits(band.height + keepWith) && pageHasBody())
+        newPage(true);
     const double top = m_y;
     m_y += band.height;
     for (const ReportObject& o : band.objects)
@@ -206,6 +291,8 @@ void ReportLayout::place(const Band& band, const Scope& scope, double keepWith) 
 }
 
 void ReportLayout::emitObject(const ReportObject& o, const Scope& scope, double top) {
+    if (!emitting())
+        return; // planning, or a page before the one asked for: only heights count
     PreparedItem item;
     item.name = o.name;
     item.rect = o.rect.translated(m_t.page.left, top);
@@ -218,7 +305,8 @@ void ReportLayout::emitObject(const ReportObject& o, const Scope& scope, double 
         c.scope = scope.records;
         c.report = {0, m_table.size()};
         c.line = scope.line;
-        c.page = int(m_pages->size());
+        c.page = m_pageNo + 1;
+        c.totalPages = pageCount();
         c.objectFormat = o.format;
         double first = 0;
         item.text = m_exprs.at(&o).evaluate(c, &first);
@@ -240,17 +328,24 @@ void ReportLayout::emitObject(const ReportObject& o, const Scope& scope, double 
     case ReportObject::Kind::CrossTab:
         return;
     }
-    m_page->items.append(std::move(item));
+    m_page.items.append(std::move(item));
 }
 
 void ReportLayout::emitCrossTab(const ReportObject& o, const Scope& scope, double top) {
-    CrossTabGrid g;
-    QString why;
-    if (!CrossTabGrid::build(*o.crossTab, m_table, scope.records, g, &why)) {
-        if (m_error.isEmpty())
-            m_error = QStringLiteral("对象 %1：%2").arg(o.name, why);
-        return;
+    // Built once and kept: every walk to a page after it needs its size again.
+    std::shared_ptr<CrossTabGrid>& built = m_grids[{&o, scope.records.begin, scope.records.end}];
+    if (!built) {
+        auto grid = std::make_shared<CrossTabGrid>();
+        QString why;
+        if (!CrossTabGrid::build(*o.crossTab, m_table, scope.records, *grid, &why)) {
+            if (m_error.isEmpty())
+                m_error = QStringLiteral("对象 %1：%2").arg(o.name, why);
+            m_grids.erase({&o, scope.records.begin, scope.records.end});
+            return;
+        }
+        built = std::move(grid);
     }
+    const CrossTabGrid& g = *built;
     const double x = m_t.page.left + o.rect.left();
     const double width = m_t.page.bodyWidth() - o.rect.left();
 
@@ -282,16 +377,12 @@ void ReportLayout::emitCrossTab(const ReportObject& o, const Scope& scope, doubl
         headH += g.rowHeights[size_t(r)];
     m_y = top + o.rect.top();
     for (size_t s = 0; s < slices.size(); ++s) {
-        if (s > 0) {
-            finishPage();
-            startPage();
-        }
+        if (s > 0)
+            newPage(false);
         int r = g.headerRows;
         do {
-            if (!fits(headH + (r < g.rowCount() ? g.rowHeights[size_t(r)] : 0)) && pageHasBody()) {
-                finishPage();
-                startPage();
-            }
+            if (!fits(headH + (r < g.rowCount() ? g.rowHeights[size_t(r)] : 0)) && pageHasBody())
+                newPage(false);
             // Rows up to the last break that still fits; a block taller than a whole page is cut by lines.
             double h = headH;
             int end = r, lastBreak = r;
@@ -305,7 +396,8 @@ void ReportLayout::emitCrossTab(const ReportObject& o, const Scope& scope, doubl
                 end = lastBreak;
             if (end == r && r < g.rowCount())
                 end = r + 1; // not even one line fits: place it anyway rather than loop
-            emitGridSlice(g, slices[s], r, end, x, m_y, o.name);
+            if (emitting())
+                emitGridSlice(g, slices[s], r, end, x, m_y, o.name);
             m_y += headH;
             for (int i = r; i < end; ++i)
                 m_y += g.rowHeights[size_t(i)];
@@ -351,6 +443,6 @@ void ReportLayout::emitGridSlice(const CrossTabGrid& g, const std::vector<int>& 
         item.rect = QRectF(left, topY, right - left, bottom - topY);
         item.text = cell.text;
         item.style = cell.style;
-        m_page->items.append(std::move(item));
+        m_page.items.append(std::move(item));
     }
 }

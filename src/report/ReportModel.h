@@ -111,4 +111,5 @@ struct ReportTemplate {
 
     // Every band, for walks over all objects.
     QList<Band*> bands();
+    QList<const Band*> bands() const;
 };

@@ -4,23 +4,29 @@
 #include <cmath>
 
 #include "MsgBox.h"
+#include "PageView.h"
 #include "Report.h"
-#include "ReportRenderer.h"
+#include "ReportPages.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
-#include <QGraphicsView>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QPrintDialog>
-#include <QPrintPreviewWidget>
+#include <QProgressDialog>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
 
 enum ZoomChoice { FitWidth, FitPage, Zoom50, Zoom100, Zoom150, Zoom200 };
+
+int cancelOutputAtPage = 0;
+constexpr qint64 ShowProgressAfterMs = 300; // a short print or PDF shows no progress at all
 
 QToolButton* toolButton(QWidget* parent, const char* name, const QString& text) {
     auto* b = new QToolButton(parent);
@@ -42,20 +48,17 @@ ReportPreview::ReportPreview(Style style, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    m_view = new QPrintPreviewWidget(&m_printer, this);
+    m_view = new PageView(this);
     m_view->setObjectName(QStringLiteral("PreviewPages"));
     m_view->setAccessibleName(QStringLiteral("报表页面"));
-    m_view->setViewMode(QPrintPreviewWidget::SinglePageView);
-    connect(m_view, &QPrintPreviewWidget::paintRequested, this, &ReportPreview::paintRequested);
-    connect(m_view, &QPrintPreviewWidget::previewChanged, this, &ReportPreview::updatePageLabel);
+    connect(m_view, &PageView::currentPageChanged, this, &ReportPreview::updatePageLabel);
     if (style == Style::Window) {
         buildToolbar();
         setWindowTitle(QStringLiteral("报表预览"));
         resize(900, 700);
     } else {
-        if (auto* gv = m_view->findChild<QGraphicsView*>())
-            gv->setFrameShape(QFrame::NoFrame);
-        m_view->setZoomMode(QPrintPreviewWidget::FitToWidth);
+        m_view->setFrameShape(QFrame::NoFrame);
+        m_view->setZoomMode(PageView::ZoomMode::FitToWidth);
     }
     layout->addWidget(m_view, 1);
     updatePageLabel();
@@ -100,35 +103,38 @@ void ReportPreview::buildToolbar() {
     connect(closeButton, &QToolButton::clicked, this, &QWidget::close);
     static_cast<QVBoxLayout*>(layout())->addWidget(bar);
     m_zoom->setCurrentIndex(FitWidth);
-    m_view->setZoomMode(QPrintPreviewWidget::FitToWidth);
+    m_view->setZoomMode(PageView::ZoomMode::FitToWidth);
 }
 
-void ReportPreview::setPages(const QList<PreparedPage>& pages, const QString& title) {
-    m_pages = pages;
+void ReportPreview::setPages(std::shared_ptr<const ReportPages> pages, const QString& title) {
+    m_pages = std::move(pages);
     m_title = title;
     if (m_style == Style::Window)
         setWindowTitle(title.isEmpty() ? QStringLiteral("报表预览") : QStringLiteral("报表预览 - ") + title);
-    if (!pages.isEmpty())
-        m_printer.setPageLayout(ReportRenderer::pageLayout(pages.first().setup));
-    m_view->updatePreview();
-    m_view->setCurrentPage(1);
+    if (pageCount() > 0)
+        m_printer.setPageLayout(ReportRenderer::pageLayout(m_pages->page(0).setup));
+    m_view->setPages(m_pages);
     updatePageLabel();
 }
 
 void ReportPreview::showReport(const Report& report, const QString& title) {
-    setPages(report.pages(), title);
+    setPages(report.prepared(), title);
+}
+
+int ReportPreview::pageCount() const {
+    return m_pages ? m_pages->count() : 0;
 }
 
 int ReportPreview::currentPage() const {
-    return m_pages.isEmpty() ? 0 : m_view->currentPage();
+    return m_view->currentPage();
 }
 
-void ReportPreview::paintRequested(QPrinter* printer) {
-    ReportRenderer::print(*printer, m_pages);
+void ReportPreview::setCancelOutputAtPageForTesting(int page) {
+    cancelOutputAtPage = page;
 }
 
 void ReportPreview::goToPage(int page) {
-    if (m_pages.isEmpty())
+    if (pageCount() == 0)
         return;
     m_view->setCurrentPage(qBound(1, page, pageCount()));
     updatePageLabel();
@@ -153,15 +159,15 @@ void ReportPreview::lastPage() {
 void ReportPreview::zoomChosen(int index) {
     switch (index) {
     case FitWidth:
-        m_view->setZoomMode(QPrintPreviewWidget::FitToWidth);
+        m_view->setZoomMode(PageView::ZoomMode::FitToWidth);
         break;
     case FitPage:
-        m_view->setZoomMode(QPrintPreviewWidget::FitInView);
+        m_view->setZoomMode(PageView::ZoomMode::FitInView);
         break;
     default: {
         static const double factors[] = {0.5, 1.0, 1.5, 2.0};
-        m_view->setZoomMode(QPrintPreviewWidget::CustomZoom);
         m_view->setZoomFactor(factors[index - Zoom50]);
+        m_view->setZoomMode(PageView::ZoomMode::Custom);
         break;
     }
     }
@@ -177,7 +183,7 @@ void ReportPreview::updatePageLabel() {
         m_next->setEnabled(at < n);
         m_last->setEnabled(at < n);
     }
-    m_view->setAccessibleDescription(at >= 1 && at <= n ? spokenText(m_pages[at - 1]) : QString());
+    m_view->setAccessibleDescription(at >= 1 && at <= n ? spokenText(m_pages->page(at - 1)) : QString());
 }
 
 // The texts of a page in reading order, one line per row of items: what a screen reader can read of the
@@ -208,14 +214,54 @@ QString ReportPreview::spokenText(const PreparedPage& page) {
     return lines.join(QLatin1Char('\n'));
 }
 
+// Nothing for a moment, then a dialog modal to this window with the pages done and "取消".
+ReportRenderer::Progress ReportPreview::outputProgress(const QString& doing) {
+    auto clock = std::make_shared<QElapsedTimer>();
+    clock->start();
+    auto dialog = std::make_shared<QPointer<QProgressDialog>>();
+    return [this, doing, clock, dialog](int done, int total) {
+        if (cancelOutputAtPage > 0 && done + 1 >= cancelOutputAtPage) {
+            delete dialog->data();
+            return false;
+        }
+        if (done >= total - 1 && *dialog) // the last page: the dialog goes before the output is finished
+            delete dialog->data();
+        else if (!*dialog && clock->elapsed() >= ShowProgressAfterMs && done < total - 1) {
+            auto* d = new QProgressDialog(this);
+            d->setObjectName(QStringLiteral("PreviewOutputProgress"));
+            d->setWindowTitle(QStringLiteral("Zorvane"));
+            d->setCancelButtonText(QStringLiteral("取消"));
+            d->setAutoClose(false);
+            d->setAutoReset(false);
+            d->setMinimumDuration(0);
+            d->setWindowModality(Qt::WindowModal);
+            d->setMinimumWidth(360);
+            d->setRange(0, total);
+            d->show();
+            *dialog = d;
+        }
+        if (!*dialog)
+            return true;
+        QProgressDialog* d = dialog->data();
+        d->setLabelText(QStringLiteral("%1：第 %2 / %3 页……").arg(doing).arg(done + 1).arg(total));
+        d->setValue(done);
+        QApplication::processEvents();
+        if (d->wasCanceled()) {
+            delete d;
+            return false;
+        }
+        return true;
+    };
+}
+
 void ReportPreview::print() {
-    if (m_pages.isEmpty())
+    if (pageCount() == 0)
         return;
     QPrintDialog dialog(&m_printer, this);
     dialog.setWindowTitle(QStringLiteral("打印"));
     dialog.setMinMax(1, pageCount());
     if (dialog.exec() == QDialog::Accepted)
-        m_view->print();
+        ReportRenderer::print(m_printer, *m_pages, outputProgress(QStringLiteral("正在打印")));
 }
 
 void ReportPreview::saveAsPdf() {
@@ -232,7 +278,12 @@ void ReportPreview::saveAsPdf() {
             !MsgBox::question(this, QStringLiteral("文件“%1”已存在，要覆盖吗？").arg(QDir::toNativeSeparators(path))))
             return;
     }
+    if (!m_pages)
+        m_pages = ReportPages::fromList({});
     QString error, detail;
-    if (!ReportRenderer::writePdf(m_pages, path, m_title, &error, &detail))
+    // A stop by the user leaves no error: nothing to tell.
+    if (!ReportRenderer::writePdf(*m_pages, path, m_title, &error, &detail,
+                                  outputProgress(QStringLiteral("正在保存 PDF"))) &&
+        !error.isEmpty())
         MsgBox::critical(this, error, MsgBox::appCaption(), detail);
 }

@@ -1,6 +1,7 @@
 #include "ReportRenderer.h"
 
 #include "FileErrors.h"
+#include "ReportPages.h"
 
 #include <algorithm>
 
@@ -219,26 +220,35 @@ void paintPage(QPainter& p, const PreparedPage& page) {
     p.restore();
 }
 
-void print(QPrinter& printer, const QList<PreparedPage>& pages) {
-    if (pages.isEmpty())
-        return;
+bool print(QPrinter& printer, const ReportPages& pages, const Progress& progress) {
+    const int count = pages.count();
+    if (count == 0)
+        return true;
+    PreparedPage page = pages.page(0);
     printer.setFullPage(true);
-    printer.setPageLayout(pageLayout(pages.first().setup));
-    int from = 1, to = int(pages.size());
+    printer.setPageLayout(pageLayout(page.setup));
+    int from = 1, to = count;
     if (printer.printRange() == QPrinter::PageRange && printer.fromPage() > 0) {
         from = qMax(1, printer.fromPage());
         to = qMin(to, printer.toPage() > 0 ? printer.toPage() : to);
     }
     QPainter p(&printer);
     for (int i = from; i <= to; ++i) {
+        if (progress && !progress(i - from, to - from + 1)) {
+            printer.abort();
+            return false;
+        }
         if (i > from)
             printer.newPage();
-        paintPage(p, pages[i - 1]);
+        if (i > 1)
+            page = pages.page(i - 1);
+        paintPage(p, page);
     }
+    return true;
 }
 
-bool writePdf(const QList<PreparedPage>& pages, const QString& path, const QString& title, QString* error,
-              QString* detail) {
+bool writePdf(const ReportPages& pages, const QString& path, const QString& title, QString* error, QString* detail,
+              const Progress& progress) {
     // Written beside the target and renamed over it when whole: a full disk or a failure keeps the old file.
     QSaveFile file(path);
     const auto fail = [&] {
@@ -251,17 +261,26 @@ bool writePdf(const QList<PreparedPage>& pages, const QString& path, const QStri
     };
     if (!file.open(QIODevice::WriteOnly))
         return fail();
+    const int count = pages.count();
     {
         QPdfWriter pdf(&file);
         pdf.setTitle(title);
         pdf.setCreator(QStringLiteral("Zorvane"));
         pdf.setResolution(600);
-        pdf.setPageLayout(pageLayout(pages.isEmpty() ? PageSetup() : pages.first().setup));
+        pdf.setPageLayout(pageLayout(count == 0 ? PageSetup() : pages.page(0).setup));
         QPainter p(&pdf);
-        for (qsizetype i = 0; i < pages.size(); ++i) {
+        for (int i = 0; i < count; ++i) {
+            if (progress && !progress(i, count)) {
+                p.end();
+                error->clear();
+                if (detail)
+                    detail->clear();
+                file.cancelWriting(); // the temporary file goes, the old one was never touched
+                return false;
+            }
             if (i > 0)
                 pdf.newPage();
-            paintPage(p, pages[i]);
+            paintPage(p, pages.page(i));
         }
     }
     if (file.error() != QFileDevice::NoError || !file.commit())

@@ -3,12 +3,14 @@
 #include "PreparedPage.h"
 
 #include <QPageLayout>
+#include <functional>
 
 class QFont;
 class QPaintDevice;
 class QPainter;
 class QPagedPaintDevice;
 class QPrinter;
+class ReportPages;
 
 // The one drawing path of prepared pages: screen preview, printer and PDF all come through paintPage.
 namespace ReportRenderer {
@@ -23,12 +25,17 @@ QFont fittedFont(const TextStyle& style, const QString& text, double width, QPai
 // Draws the page with the painter's origin at the paper's top left corner, scaled for its device.
 void paintPage(QPainter& painter, const PreparedPage& page);
 
-// Sets the printer to the pages' paper and draws them (within the printer's page range, if it has one).
-void print(QPrinter& printer, const QList<PreparedPage>& pages);
+// Told before each page is drawn: how many of how many are done; false stops the output.
+using Progress = std::function<bool(int done, int total)>;
 
-// Writes the pages as a PDF file; false with a message naming the file in *error.
-// Written under a temporary name and renamed when complete: on any failure the file at path stays as it was.
-bool writePdf(const QList<PreparedPage>& pages, const QString& path, const QString& title, QString* error,
-              QString* detail = nullptr);
+// Sets the printer to the pages' paper and draws them one by one (within the printer's page range, if it
+// has one); false when the progress stopped it (the pages drawn so far may already be with the printer).
+bool print(QPrinter& printer, const ReportPages& pages, const Progress& progress = {});
+
+// Writes the pages as a PDF file, one page laid out and drawn at a time; false with a message naming the
+// file in *error, or with no message when the progress stopped it. Written under a temporary name and
+// renamed when complete: on any failure or stop no new file is left and the file at path stays as it was.
+bool writePdf(const ReportPages& pages, const QString& path, const QString& title, QString* error,
+              QString* detail = nullptr, const Progress& progress = {});
 
 } // namespace ReportRenderer

@@ -10,6 +10,20 @@ int ReportTable::fieldIndex(const QString& name) const {
     return -1;
 }
 
+double ReportTable::total(int field) const {
+    if (m_totals.size() != size_t(fields.size()))
+        m_totals.assign(size_t(fields.size()), std::nullopt);
+    std::optional<double>& sum = m_totals[size_t(field)];
+    if (!sum) {
+        double s = 0;
+        for (const QVariantList& row : rows)
+            if (!row[field].isNull())
+                s += row[field].toDouble();
+        sum = s;
+    }
+    return *sum;
+}
+
 ReportTable ReportTable::read(ReportSource& source) {
     ReportTable t;
     t.fields = source.fieldNames();

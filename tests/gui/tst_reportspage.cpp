@@ -2,6 +2,7 @@
 // page refuses (a group node, a period that is no month, a missing or broken template).
 #include "DataGrid.h"
 #include "GuiTestDb.h"
+#include "PageView.h"
 #include "Periods.h"
 #include "Report.h"
 #include "ReportPreview.h"
@@ -11,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
@@ -110,7 +112,7 @@ private slots:
     void templateWithoutMemo3();
     void closedPreviewOpensAgain();
     void cancelledReportShowsNothing();
-    void tooLongReportRefused();
+    void longReportShowsItsPageCount();
     void savedPdfHoldsTitlePeriodTotal_data();
     void savedPdfHoldsTitlePeriodTotal();
 };
@@ -499,29 +501,25 @@ void TestReportsPage::cancelledReportShowsNothing() {
     QCOMPARE(f.shownTexts("GrandSum"), QStringList{"￥11.00"});
 }
 
-void TestReportsPage::tooLongReportRefused() {
+// The preview counts every page at once and shows the first; nothing refuses a long report any more.
+void TestReportsPage::longReportShowsItsPageCount() {
     ReportsFixture f;
     Form1->show();
     Form1->cxPageControl1->setCurrentWidget(Form1->cxTabSheet39);
     f.choose("支出综合统计报表");
     f.click("RadioButton2");
     f.setPeriod("2010年", "11月", "2011年", "2月"); // two pages
-    ReportProgress::setPageLimitForTesting(2);
-    auto restore = qScopeGuard([] { ReportProgress::setPageLimitForTesting(0); });
     f.click("BitBtn15");
     QVERIFY(MsgBox::shown().isEmpty());
     QCOMPARE(Form1->frxReport1->pageCount(), 2);
-
-    ReportProgress::setPageLimitForTesting(1);
-    f.preview()->close();
-    MsgBox::queueAnswer(MsgBox::Answer::Ok);
-    f.click("BitBtn15");
-    QCOMPARE(MsgBox::shown().size(), 1);
-    QCOMPARE(MsgBox::shown()[0].icon, MsgBox::Icon::Warning);
-    QCOMPARE(MsgBox::shown()[0].text, QString("“支出综合统计报表”( 2010年11月 - 2011年2月 )超过 1 页，无法预览。"
-                                              "请缩短报表期间，或选用按人员、方式、类别或项目汇总的报表。"));
-    QVERIFY(!f.preview()->isVisible());
-    QCOMPARE(Form1->frxReport1->pageCount(), 0);
+    ReportPreview* p = f.preview();
+    QVERIFY(p->isVisible());
+    QCOMPARE(p->pageCount(), 2);
+    QCOMPARE(p->currentPage(), 1);
+    QCOMPARE(p->findChild<QLabel*>("PreviewPageLabel")->text(), QString("第 1 / 2 页"));
+    p->lastPage();
+    QCOMPARE(p->findChild<QLabel*>("PreviewPageLabel")->text(), QString("第 2 / 2 页"));
+    QVERIFY(p->view()->accessibleDescription().contains("第 2 / 2 页"));
 }
 
 void TestReportsPage::savedPdfHoldsTitlePeriodTotal_data() {

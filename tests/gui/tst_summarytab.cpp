@@ -2,6 +2,7 @@
 // month, rebuilt only by "刷新收支汇总" for the month the period tabs name, and a missing template said
 // in the tab.
 #include "GuiTestDb.h"
+#include "PageView.h"
 #include "Periods.h"
 #include "Report.h"
 #include "ReportPreview.h"
@@ -11,7 +12,6 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
-#include <QPrintPreviewWidget>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QtTest>

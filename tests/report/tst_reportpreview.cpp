@@ -1,8 +1,10 @@
 // The preview window and the output paths: PDF through the renderer, the printer and the preview's own
 // "保存为 PDF", read back with pdftotext.
 #include "MsgBox.h"
+#include "PageView.h"
 #include "Report.h"
 #include "ReportFixture.h"
+#include "ReportPages.h"
 #include "ReportPreview.h"
 #include "ReportRenderer.h"
 
@@ -10,13 +12,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFontMetricsF>
-#include <QGraphicsView>
 #include <QImage>
 #include <QLabel>
-#include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -58,6 +59,10 @@ private slots:
     void saveAsPdfThatCannotBeFinishedKeepsOldFile();
     void embeddedHasNoToolbarNorBorder();
     void tooWideTextShrinksToItsBox();
+    void pagesOnDemandEqualPagesAllAtOnce();
+    void pagingToLastAndBackDrawsOnlyPagesInView();
+    void cancelledPdfLeavesNoFileAndOldFileIntact_data();
+    void cancelledPdfLeavesNoFileAndOldFileIntact();
 
 private:
     void prepare(int records);
@@ -97,7 +102,7 @@ void TestReportPreview::pdfHoldsTitlePeriodAndTotals() {
     prepare(-1);
     const QString file = dir.filePath("report.pdf");
     QString error;
-    QVERIFY2(ReportRenderer::writePdf(report.pages(), file, "家庭支出统计报表", &error), qPrintable(error));
+    QVERIFY2(ReportRenderer::writePdf(*report.prepared(), file, "家庭支出统计报表", &error), qPrintable(error));
     const QString text = pdfText(file);
     for (const char* expected : {"家庭支出统计报表", "( 2024年5月 )", "支出人：张三", "￥32.50", "￥57.50", "56.5%",
                                  "第 1 / 1 页", "各支出人所占比例"})
@@ -110,7 +115,7 @@ void TestReportPreview::printerPathDrawsTheSamePages() {
     QPrinter printer(QPrinter::HighResolution);
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(file);
-    ReportRenderer::print(printer, report.pages());
+    QVERIFY(ReportRenderer::print(printer, *report.prepared()));
     const QString text = pdfText(file);
     QVERIFY(text.contains("家庭支出统计报表"));
     QVERIFY(text.contains("￥57.50"));
@@ -159,11 +164,11 @@ void TestReportPreview::zoomChoices_data() {
     QTest::addColumn<QString>("choice");
     QTest::addColumn<int>("mode");
     QTest::addColumn<double>("factor");
-    QTest::newRow("whole page") << "整页" << int(QPrintPreviewWidget::FitInView) << 0.0;
-    QTest::newRow("fit width") << "适合宽度" << int(QPrintPreviewWidget::FitToWidth) << 0.0;
-    QTest::newRow("50%") << "50%" << int(QPrintPreviewWidget::CustomZoom) << 0.5;
-    QTest::newRow("100%") << "100%" << int(QPrintPreviewWidget::CustomZoom) << 1.0;
-    QTest::newRow("200%") << "200%" << int(QPrintPreviewWidget::CustomZoom) << 2.0;
+    QTest::newRow("whole page") << "整页" << int(PageView::ZoomMode::FitInView) << 0.0;
+    QTest::newRow("fit width") << "适合宽度" << int(PageView::ZoomMode::FitToWidth) << 0.0;
+    QTest::newRow("50%") << "50%" << int(PageView::ZoomMode::Custom) << 0.5;
+    QTest::newRow("100%") << "100%" << int(PageView::ZoomMode::Custom) << 1.0;
+    QTest::newRow("200%") << "200%" << int(PageView::ZoomMode::Custom) << 2.0;
 }
 
 void TestReportPreview::zoomChoices() {
@@ -295,7 +300,7 @@ void TestReportPreview::embeddedHasNoToolbarNorBorder() {
     preview.showReport(report, "收支汇总");
     QVERIFY(!preview.findChild<QWidget*>("PreviewToolbar"));
     QVERIFY(!preview.findChild<QToolButton*>("PreviewPdf"));
-    QCOMPARE(preview.findChild<QGraphicsView*>()->frameShape(), QFrame::NoFrame);
+    QCOMPARE(preview.view()->frameShape(), QFrame::NoFrame);
     QCOMPARE(preview.view()->pageCount(), 1);
 }
 
@@ -313,6 +318,138 @@ void TestReportPreview::tooWideTextShrinksToItsBox() {
     QVERIFY(QFontMetricsF(fitted, &device).horizontalAdvance(amount) <= natural * 0.8);
     // Far too narrow: it stops shrinking at a size that can still be read.
     QCOMPARE(ReportRenderer::fittedFont(style, amount, natural * 0.1, &device).pointSizeF(), 6.0);
+}
+
+namespace {
+
+// Name, place and text of every item of a page, in placement order.
+QStringList pageTexts(const PreparedPage& page) {
+    QStringList out;
+    for (const PreparedItem& item : page.items)
+        out << QString("%1 %2,%3 %4").arg(item.name).arg(item.rect.x()).arg(item.rect.y()).arg(item.text);
+    return out;
+}
+
+} // namespace
+
+// Pages made one at a time, in any order, hold what one walk over the whole report puts on them: group
+// headers carried over, line numbers, page numbers and count, a page footer summing its own page's records,
+// and a cross-tab spread over pages across and down.
+void TestReportPreview::pagesOnDemandEqualPagesAllAtOnce() {
+    QFile file(path());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QByteArray xml = file.readAll();
+    const QByteArray pageNo = "<text name=\"PageNo\"";
+    QVERIFY(xml.contains(pageNo));
+    xml.replace(pageNo, "<text name=\"PageSum\" left=\"60\" top=\"2\" width=\"30\" height=\"6\" format=\"%2.2m\">"
+                        "[SUM(moneye)]</text>\n    " +
+                            pageNo);
+    MemorySource data(expenseFields());
+    for (int i = 0; i < 400; ++i) // 40 persons and 12 categories: the cross-tab runs two pages across, several down
+        data.addRow(expense(i, QDate(2024, 5, 1 + i % 31), QString("人%1").arg(i % 40, 2, 10, QChar('0')),
+                            QString("类别%1").arg(i % 12), "午餐", 1 + i % 7));
+    const auto prepared = [&] {
+        auto r = std::make_unique<Report>();
+        r->loadFromXml(xml, "household");
+        r->findObject("memo3")->text = "( 2024年5月 )";
+        r->setSource(&data);
+        return r;
+    };
+    auto whole = prepared();
+    QVERIFY2(whole->prepare(), qPrintable(whole->errorText()));
+    const QList<PreparedPage>& all = whole->pages();
+    const int n = int(all.size());
+    QVERIFY2(n >= 12, qPrintable(QString::number(n)));
+    QCOMPARE(whole->pageCount(), n);
+    int crossPages = 0;
+    for (const PreparedPage& p : all)
+        crossPages += !p.itemsNamed("Cross1").isEmpty();
+    QVERIFY(crossPages >= 3);
+    QCOMPARE(texts(all.last(), "PageNo"), QStringList{QString("第 %1 / %1 页").arg(n)});
+
+    auto onDemand = prepared();
+    QVERIFY(onDemand->prepare());
+    const std::shared_ptr<const ReportPages> pages = onDemand->prepared();
+    QCOMPARE(pages->count(), n);
+    QList<int> order;
+    for (int i = n - 1; i >= 0; i -= 2) // last first, then backwards by twos, then the rest forwards
+        order << i;
+    for (int i = n % 2 == 0 ? 0 : 1; i < n; i += 2)
+        order << i;
+    for (int i : order)
+        QCOMPARE(pageTexts(pages->page(i)), pageTexts(all[i]));
+}
+
+// Going to the last page of a long report and back draws the pages looked at, not the ones between; the
+// page a screen reader hears is the page shown.
+void TestReportPreview::pagingToLastAndBackDrawsOnlyPagesInView() {
+    prepare(600);
+    const int n = report.pageCount();
+    QVERIFY(n >= 12);
+    ReportPreview preview(ReportPreview::Style::Window);
+    preview.showReport(report, "家庭支出统计报表");
+    preview.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&preview));
+    QCOMPARE(preview.view()->pageCount(), n);
+    QVERIFY2(preview.view()->pagesDrawn() <= 2, qPrintable(QString::number(preview.view()->pagesDrawn())));
+    auto* label = preview.findChild<QLabel*>("PreviewPageLabel");
+    QTest::mouseClick(preview.findChild<QToolButton*>("PreviewLast"), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    QCOMPARE(preview.currentPage(), n);
+    QCOMPARE(label->text(), QString("第 %1 / %1 页").arg(n));
+    QCOMPARE(preview.view()->accessibleDescription(), ReportPreview::spokenText(report.pages().last()));
+    QVERIFY(preview.view()->accessibleDescription().contains(QString("第 %1 / %1 页").arg(n)));
+    QTest::mouseClick(preview.findChild<QToolButton*>("PreviewPrior"), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    QCOMPARE(preview.currentPage(), n - 1);
+    QTest::mouseClick(preview.findChild<QToolButton*>("PreviewFirst"), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    QCOMPARE(preview.currentPage(), 1);
+    QCOMPARE(label->text(), QString("第 1 / %1 页").arg(n));
+    QCOMPARE(preview.view()->accessibleDescription(), ReportPreview::spokenText(report.pages().first()));
+    QVERIFY2(preview.view()->pagesDrawn() <= 8, qPrintable(QString::number(preview.view()->pagesDrawn())));
+}
+
+void TestReportPreview::cancelledPdfLeavesNoFileAndOldFileIntact_data() {
+    QTest::addColumn<bool>("oldFile");
+    QTest::newRow("new file") << false;
+    QTest::newRow("replacing a file") << true;
+}
+
+// "取消" half-way through a PDF: no new file, no temporary file left, the old file as it was, no message.
+void TestReportPreview::cancelledPdfLeavesNoFileAndOldFileIntact() {
+    QFETCH(bool, oldFile);
+    prepare(300);
+    QVERIFY(report.pageCount() >= 6);
+    QTemporaryDir folder;
+    const QString file = folder.filePath("report.pdf");
+    const QByteArray old("an older report");
+    if (oldFile) {
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(old);
+    }
+    const QStringList before = QDir(folder.path()).entryList(QDir::Files | QDir::Hidden);
+    ReportPreview preview(ReportPreview::Style::Window);
+    preview.showReport(report, "x");
+    ReportPreview::setCancelOutputAtPageForTesting(4);
+    auto restore = qScopeGuard([] { ReportPreview::setCancelOutputAtPageForTesting(0); });
+    FileDialog::queueFileName(file);
+    QTest::mouseClick(preview.findChild<QToolButton*>("PreviewPdf"), Qt::LeftButton);
+    QVERIFY(MsgBox::shown().isEmpty());
+    QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), before);
+    if (oldFile) {
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), old);
+    }
+
+    // Not stopped, the same button writes every page.
+    ReportPreview::setCancelOutputAtPageForTesting(0);
+    FileDialog::queueFileName(file);
+    QTest::mouseClick(preview.findChild<QToolButton*>("PreviewPdf"), Qt::LeftButton);
+    QVERIFY(MsgBox::shown().isEmpty());
+    QVERIFY(pdfText(file).contains(QString("第%1/%1页").arg(report.pageCount())));
 }
 
 QTEST_MAIN(TestReportPreview)

@@ -125,7 +125,7 @@ QString renderPdf(const Report& report, const QString& name, const QTemporaryDir
     const QString keep = qEnvironmentVariable("ZORVANE_KEEP_REPORTS");
     const QString file = keep.isEmpty() ? tmp.filePath(name + ".pdf") : QDir(keep).filePath(name + ".pdf");
     QString error;
-    if (!ReportRenderer::writePdf(report.pages(), file, name, &error))
+    if (!ReportRenderer::writePdf(*report.prepared(), file, name, &error))
         qWarning() << error;
     return pdfText(file);
 }
