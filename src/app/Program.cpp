@@ -33,6 +33,10 @@ void installBackupWarning() {
         *warned = true;
         QTimer::singleShot(0, DM, [message] { MsgBox::warning(nullptr, message); });
     };
+    DM->ADOCon.backupProgress = [](int percent) {
+        if (Form1)
+            Form1->showBackupProgress(percent);
+    };
 }
 
 // The quick entry follows the entry page's sub-tab and refills the grids' pick lists when it closes.
