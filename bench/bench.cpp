@@ -560,10 +560,11 @@ void export65k(Bench& b) {
     // The latest 65,426 expenses or a few fewer: a period that starts on a whole day.
     const QDate today = Periods::today();
     QString from;
+    const int wanted = qMin(65426, b.records);
     b.engine->rows(
-        QStringLiteral("select datee from expenses order by datee desc limit 1 offset 65425"), {}, 1,
+        QStringLiteral("select datee from expenses order by datee desc limit 1 offset %1").arg(wanted - 1), {}, 1,
         [&](sqlite3_stmt* st) { from = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0))); });
-    const QDate begin = QDate::fromString(from, Qt::ISODate).addDays(1);
+    const QDate begin = from.isEmpty() ? today.addYears(-30) : QDate::fromString(from, Qt::ISODate).addDays(1);
     QTemporaryDir out;
     const QString xls = out.filePath(QStringLiteral("export.xls"));
     const QString csv = out.filePath(QStringLiteral("export.csv"));
