@@ -1,7 +1,9 @@
 #include "CipherKey.h"
 
+#include <QFile>
 #include <QHash>
 #include <QMutex>
+#include <QThreadPool>
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 
@@ -44,6 +46,20 @@ QByteArray raw(const QByteArray& passphrase, const QByteArray& salt) {
     const QByteArray form = "x'" + key.toHex() + salt.toHex() + "'";
     cache().insert(id, form);
     return form;
+}
+
+QByteArray saltOf(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray head = f.read(SaltBytes);
+    return head.size() == SaltBytes && !head.startsWith("SQLite format 3") ? head : QByteArray();
+}
+
+void prepare(const QByteArray& passphrase, const QByteArray& salt) {
+    if (salt.size() != SaltBytes)
+        return;
+    QThreadPool::globalInstance()->start([passphrase, salt] { raw(passphrase, salt); });
 }
 
 } // namespace CipherKey
