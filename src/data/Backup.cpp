@@ -14,6 +14,7 @@
 #include <fcntl.h>
 #include <limits>
 #include <sqlcipher/sqlite3.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace Backup {
@@ -244,6 +245,9 @@ int Job::percent() const {
 }
 
 void Job::run() {
+    // Behind the window's thread for the processor: on a busy machine the copy takes longer, the window
+    // does not.
+    ::setpriority(PRIO_PROCESS, ::gettid(), 10);
     const QString part = m_target + QStringLiteral(".part");
     QFile::remove(part);
     try {
