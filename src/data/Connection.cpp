@@ -366,12 +366,16 @@ void Connection::backupIfDue() {
     const QDateTime now = clock ? clock() : QDateTime::currentDateTime();
     if (m_backupDay == now.date())
         return;
+    // The previous day's copy, still running past midnight, is not waited for: a later write starts this day's.
+    if (m_backupJob) {
+        if (!m_backupJob->finished())
+            return;
+        finishBackup();
+    }
     // Tried once a day at most: a failing backup is reported once and never holds up the saves.
     m_backupDay = now.date();
     if (Backup::newestDay(m_backupFolder) == now.date())
         return;
-    // The previous day's copy, still running past midnight, ends first.
-    waitForBackup();
     try {
         startBackup(now);
     } catch (const DbError& e) {

@@ -64,6 +64,7 @@ private slots:
     void savesGoOnAndCopyHoldsTheMoment();
     void closeInTheMiddleLeavesNothing();
     void failureInTheCopyReportedOnce();
+    void copyPastMidnightNotWaitedFor();
 };
 
 void TestDailyBackup::savesGoOnAndCopyHoldsTheMoment_data() {
@@ -179,6 +180,31 @@ void TestDailyBackup::failureInTheCopyReportedOnce() {
     QCOMPARE(reports.size(), 1); // not tried again the same day
     QVERIFY(!QFileInfo::exists(folder));
     QCOMPARE(db.con().scalar(QStringLiteral("select count(*) from expenses")).toInt(), 3);
+}
+
+void TestDailyBackup::copyPastMidnightNotWaitedFor() {
+    TestDb db;
+    const QString folder = db.dir.filePath("backup");
+    db.con().setBackupFolder(folder);
+    const QDateTime lateEvening(QDate(2024, 3, 5), QTime(23, 59, 58));
+    QDateTime now = lateEvening;
+    db.con().clock = [&] { return now; };
+    {
+        HeldBackup held;
+        db.addRecord("expenses", QDate(2024, 3, 5), QStringLiteral("甲"), 1);
+        QVERIFY(held.waitReached());
+        now = QDateTime(QDate(2024, 3, 6), QTime(0, 0, 5));
+        db.addRecord("expenses", QDate(2024, 3, 6), QStringLiteral("乙"), 2); // returns with the copy still held
+        QCOMPARE(db.con().scalar(QStringLiteral("select count(*) from expenses")).toInt(), 2);
+        held.release.release();
+        db.con().waitForBackup();
+    }
+    QCOMPARE(Backup::list(folder), QStringList{Backup::fileName(lateEvening)});
+    now = now.addSecs(60);
+    db.addRecord("expenses", QDate(2024, 3, 6), QStringLiteral("丙"), 3); // the new day's backup starts here
+    db.con().waitForBackup();
+    QCOMPARE(Backup::list(folder), QStringList({Backup::fileName(lateEvening), Backup::fileName(now)}));
+    QCOMPARE(expensesIn(QDir(folder).filePath(Backup::fileName(now))).size(), 2);
 }
 
 QTEST_GUILESS_MAIN(TestDailyBackup)
