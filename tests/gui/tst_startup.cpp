@@ -7,8 +7,8 @@
 #include <QMessageBox>
 #include <QProcess>
 #include <QProgressBar>
-#include <QSemaphore>
 #include <QScopeGuard>
+#include <QSemaphore>
 #include <QtTest>
 #include <csignal>
 #include <cstdio>
