@@ -1,48 +1,230 @@
-// zorvane-bench [RECORDS]: builds a kv.dat with RECORDS expenses and as many incomes (default 1,000,000
-// each) in a temporary directory and times what a user waits for. Run offscreen:
-//   QT_QPA_PLATFORM=offscreen build/bench/zorvane-bench
+// zorvane-bench: times what a user waits for on a file of RECORDS expenses and as many incomes (default
+// 1,000,000 each), each step against the same SQL run through the engine alone on a connection of its own,
+// alternating, several rounds. Run offscreen:
+//   QT_QPA_PLATFORM=offscreen build/bench/zorvane-bench [RECORDS] [--file PATH] [--rounds N] [--only a,b]
+// --file PATH keeps the generated file there and reuses it on later runs (building 2,000,000 records takes
+// a while); without it the file goes to a temporary folder. After the human-readable timings it prints one
+// line per step, "BENCH <step> program_ms=<median> engine_ms=<median>", and the memory line. --only runs
+// the named steps alone (month-grid, day-bars, first-save-of-day, ..., rss, export-65k, reports).
+//
+// Each step is a function of its own below; a step records its rounds with Bench::add().
+#include "Backup.h"
 #include "Connection.h"
 #include "DataGrid.h"
 #include "Dataset.h"
 #include "Format.h"
+#include "JetDialect.h"
 #include "MsgBox.h"
 #include "Periods.h"
 #include "Program.h"
+#include "QueryFilter.h"
 #include "Report.h"
 #include "ReportPreview.h"
 #include "Schema.h"
 #include "TDM.h"
 #include "TForm1.h"
+#include "TForm5.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <QRadioButton>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
+#include <cstring>
+#include <dlfcn.h>
+#include <functional>
+#include <map>
+#include <sqlcipher/sqlite3.h>
+#include <vector>
+
+// Every key derivation of the process passes here on its way to libcrypto: SQLCipher derives a page key
+// from a passphrase with this function (thousands of iterations), and its HMAC key with the same function
+// and a couple of iterations, which does not count.
+namespace {
+std::atomic<int> keyDerivations{0};
+// Set on the bench's thread while it runs the engine alone: those derivations are not the program's.
+thread_local bool engineSide = false;
+struct EngineSide {
+    EngineSide() { engineSide = true; }
+    ~EngineSide() { engineSide = false; }
+    EngineSide(const EngineSide&) = delete;
+    EngineSide& operator=(const EngineSide&) = delete;
+};
+} // namespace
+extern "C" int PKCS5_PBKDF2_HMAC_SHA1(const char* pass, int passlen, const unsigned char* salt, int saltlen, int iter,
+                                      int keylen, unsigned char* out) {
+    using Fn = int (*)(const char*, int, const unsigned char*, int, int, int, unsigned char*);
+    static const Fn next = reinterpret_cast<Fn>(dlsym(RTLD_NEXT, "PKCS5_PBKDF2_HMAC_SHA1"));
+    if (iter > 100 && !engineSide)
+        ++keyDerivations;
+    return next(pass, passlen, salt, saltlen, iter, keylen, out);
+}
 
 namespace {
 
-long residentKb() {
+long statusKb(const char* field) {
     QFile f(QStringLiteral("/proc/self/status"));
     if (!f.open(QIODevice::ReadOnly))
         return -1;
     for (const QByteArray& line : f.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toLong();
+        if (line.startsWith(field))
+            return line.mid(int(std::strlen(field))).trimmed().split(' ').first().toLong();
     return -1;
+}
+long residentKb() {
+    return statusKb("VmRSS:");
+}
+long peakKb() {
+    return statusKb("VmHWM:");
 }
 
 template <typename F> double timeMs(F&& f) {
     QElapsedTimer t;
     t.start();
     f();
-    return t.nsecsElapsed() / 1e6;
+    return double(t.nsecsElapsed()) / 1e6;
 }
+
+// Lets the event loop run until done() holds (a background result arriving).
+void waitUntil(const std::function<bool()>& done) {
+    while (!done()) {
+        QEventLoop loop;
+        QTimer::singleShot(5, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+}
+
+// ---- the engine alone ----------------------------------------------------------------------------------
+
+// year(), month() and day() of ISO date text, as the program registers them, for statements that use them.
+void enginePart(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    const auto* t = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
+    if (!t || std::strlen(t) < 10) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    const auto part = reinterpret_cast<std::intptr_t>(sqlite3_user_data(ctx));
+    const int at = part == 0 ? 0 : part == 1 ? 5 : 8;
+    sqlite3_result_int(ctx, std::atoi(t + at));
+}
+
+class Engine {
+public:
+    explicit Engine(const QString& path) {
+        const EngineSide side;
+        sqlite3_open_v2(QFile::encodeName(path).constData(), &m_db, SQLITE_OPEN_READWRITE, nullptr);
+        const QByteArray key = TDM::DatabasePassword.toUtf8();
+        sqlite3_key(m_db, key.constData(), int(key.size()));
+        sqlite3_busy_timeout(m_db, 5000);
+        const int flags = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
+        sqlite3_create_function(m_db, "year", 1, flags, reinterpret_cast<void*>(0), enginePart, nullptr, nullptr);
+        sqlite3_create_function(m_db, "month", 1, flags, reinterpret_cast<void*>(1), enginePart, nullptr, nullptr);
+        sqlite3_create_function(m_db, "day", 1, flags, reinterpret_cast<void*>(2), enginePart, nullptr, nullptr);
+        rows(QStringLiteral("select count(*) from sqlite_master"));
+    }
+    ~Engine() { sqlite3_close_v2(m_db); }
+    sqlite3* handle() const { return m_db; }
+
+    // Runs a statement in SQLite's dialect and reads every column of every row, as the command line tool
+    // does when it prints them; at most limit rows. Each row goes to each when given. Returns the rows read.
+    int rows(const QString& sql, const QVariantMap& params = {}, int limit = -1,
+             const std::function<void(sqlite3_stmt*)>& each = {}) {
+        sqlite3_stmt* st = nullptr;
+        const QByteArray text = sql.toUtf8();
+        if (sqlite3_prepare_v2(m_db, text.constData(), int(text.size()), &st, nullptr) != SQLITE_OK) {
+            std::fprintf(stderr, "engine: %s\n  %s\n", sqlite3_errmsg(m_db), text.constData());
+            return -1;
+        }
+        for (auto it = params.begin(); it != params.end(); ++it) {
+            const int i = sqlite3_bind_parameter_index(st, (":" + it.key()).toUtf8().constData());
+            if (i == 0)
+                continue;
+            const QVariant& v = it.value();
+            if (v.typeId() == QMetaType::QDate) {
+                sqlite3_bind_text(st, i, v.toDate().toString(Qt::ISODate).toUtf8().constData(), -1, SQLITE_TRANSIENT);
+            } else if (v.typeId() == QMetaType::Double) {
+                sqlite3_bind_double(st, i, v.toDouble());
+            } else if (v.typeId() == QMetaType::Int || v.typeId() == QMetaType::LongLong) {
+                sqlite3_bind_int64(st, i, v.toLongLong());
+            } else {
+                sqlite3_bind_text(st, i, v.toString().toUtf8().constData(), -1, SQLITE_TRANSIENT);
+            }
+        }
+        int n = 0;
+        while ((limit < 0 || n < limit) && sqlite3_step(st) == SQLITE_ROW) {
+            for (int c = 0; c < sqlite3_column_count(st); ++c)
+                if (sqlite3_column_type(st, c) == SQLITE_TEXT)
+                    sqlite3_column_text(st, c);
+            if (each)
+                each(st);
+            ++n;
+        }
+        sqlite3_finalize(st);
+        return n;
+    }
+    int jet(const QString& jetSql, const QVariantMap& params = {}, int limit = -1) {
+        return rows(JetDialect::translate(jetSql), params, limit);
+    }
+    void exec(const QString& sql) { sqlite3_exec(m_db, sql.toUtf8().constData(), nullptr, nullptr, nullptr); }
+
+private:
+    sqlite3* m_db = nullptr;
+};
+
+// ---- the bench's frame -----------------------------------------------------------------------------------
+
+struct Figures {
+    std::vector<double> program, engine;
+};
+
+double median(std::vector<double> v) {
+    if (v.empty())
+        return -1;
+    std::sort(v.begin(), v.end());
+    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+double minOf(const std::vector<double>& v) {
+    return v.empty() ? -1 : *std::min_element(v.begin(), v.end());
+}
+double maxOf(const std::vector<double>& v) {
+    return v.empty() ? -1 : *std::max_element(v.begin(), v.end());
+}
+
+struct Bench {
+    QString path;
+    int records = 1000000;
+    int rounds = 5;
+    std::unique_ptr<Engine> engine;
+    std::vector<std::pair<QString, Figures>> steps; // in the order run
+    long rssBeforeKb = 0, rssAfterCloseKb = 0;
+    long startupPeakKb = 0;
+
+    void add(const QString& step, double programMs, double engineMs) {
+        auto it = std::find_if(steps.begin(), steps.end(), [&](const auto& s) { return s.first == step; });
+        if (it == steps.end()) {
+            steps.push_back({step, {}});
+            it = steps.end() - 1;
+        }
+        if (programMs >= 0)
+            it->second.program.push_back(programMs);
+        if (engineMs >= 0)
+            it->second.engine.push_back(engineMs);
+        std::printf("  %-38s program %9.1f ms   engine %9.1f ms\n", qPrintable(step), programMs, engineMs);
+        std::fflush(stdout);
+    }
+};
 
 void fill(const QString& path, int records) {
     Schema::createFile(path, TDM::DatabasePassword);
@@ -70,192 +252,437 @@ void fill(const QString& path, int records) {
     }
 }
 
+// The query page showing one result tab, with the filters of "所有日期" or of a period.
+DataGrid* runQuery(QueryFilter::Tab tab, bool allDates, const QDate& from = {}, const QDate& to = {}) {
+    Form1->cxPageControl1->setCurrentIndex(1);
+    Form1->cxPageControl3->setCurrentIndex(int(tab));
+    QApplication::processEvents();
+    // Clicked as the user does, so that their handlers set the pickers.
+    const auto setBox = [](QCheckBox* box, bool checked) {
+        if (box->isChecked() != checked)
+            box->click();
+    };
+    setBox(Form1->CheckBox2, false); // 当月
+    setBox(Form1->CheckBox1, allDates);
+    if (!allDates) {
+        Form1->DateTimePicker1->setDate(from);
+        Form1->DateTimePicker2->setDate(to);
+    }
+    Form1->BitBtn10Click();
+    QApplication::processEvents();
+    return tab == QueryFilter::Tab::Detail ? Form1->DBGridEh2 : Form1->DBGridEh5;
+}
+
+QList<int> footerSumColumns(const DataGrid* grid) {
+    QList<int> sums;
+    for (int c = 0; c < grid->columns().size(); ++c)
+        if (grid->column(c).footerSum)
+            sums << c;
+    return sums;
+}
+
+void waitForFooters(DataGrid* grid) {
+    const QList<int> sums = footerSumColumns(grid);
+    waitUntil([&] {
+        return std::none_of(sums.begin(), sums.end(),
+                            [&](int c) { return grid->footerText(c) == QStringLiteral("…"); });
+    });
+}
+
+// ---- the steps -------------------------------------------------------------------------------------------
+
+void startUp(Bench& b) {
+    const int before = keyDerivations;
+    double ms = timeMs([&] {
+        Program::createObjects(b.path);
+        Form5->start();
+        QApplication::processEvents();
+    });
+    b.startupPeakKb = peakKb();
+    std::printf("start-up to the first window:      %8.1f ms, %d key derivations, peak resident %ld MB\n", ms,
+                keyDerivations - before, b.startupPeakKb / 1024);
+    const double engineMs = timeMs([&] { Engine e(b.path); });
+    b.add(QStringLiteral("startup"), ms, engineMs);
+}
+
+void monthGrid(Bench& b) {
+    const QDate today = Periods::today();
+    for (int r = 0; r < b.rounds; ++r) {
+        const double ms =
+            timeMs([&] { Form1->OpenExpenseRange(Periods::monthBegin(today), Periods::monthEnd(today)); });
+        Dataset* ds = DM->ADOQ;
+        QVariantMap params{{QStringLiteral("Pmonthbegin"), ds->param(QStringLiteral("Pmonthbegin"))},
+                           {QStringLiteral("Pmonthend"), ds->param(QStringLiteral("Pmonthend"))}};
+        const double engineMs = timeMs([&] { b.engine->jet(ds->sql(), params); });
+        b.add(QStringLiteral("month-grid"), ms, engineMs);
+    }
+    std::printf("    (%d records in the month)\n", DM->ADOQ->recordCount());
+}
+
+void dayBars(Bench& b) {
+    const QDate today = Periods::today();
+    const QVariantMap month{{QStringLiteral("b"), Periods::monthBegin(today)},
+                            {QStringLiteral("e"), Periods::monthEnd(today)}};
+    for (int r = 0; r < b.rounds; ++r) {
+        const double ms = timeMs([&] {
+            Form1->RefreshExpenseDayBars();
+            Form1->RefreshIncomeDayBars();
+        });
+        // One grouped statement per kind gives the 31 sums.
+        const double engineMs = timeMs([&] {
+            for (const char* table : {"expenses", "sincome"})
+                b.engine->rows(QStringLiteral("select datee, total(moneye) from %1 where datee between :b and :e "
+                                              "group by datee")
+                                   .arg(QLatin1String(table)),
+                               month);
+        });
+        b.add(QStringLiteral("day-bars"), ms, engineMs);
+    }
+}
+
+// The rows a grid shows first.
+constexpr int FirstRows = 50;
+// The size of a page read around a far row.
+constexpr int FarPage = 100;
+
+void allFirstRows(Bench& b) {
+    for (int r = 0; r < b.rounds; ++r) {
+        DM->ADOQchaxun->close();
+        QApplication::processEvents();
+        DataGrid* grid = nullptr;
+        const double ms = timeMs([&] {
+            grid = runQuery(QueryFilter::Tab::Expenses, true);
+            grid->grab();
+        });
+        const QString sql = DM->ADOQchaxun->sql();
+        const double engineMs = timeMs([&] { b.engine->jet(sql, {}, FirstRows); });
+        b.add(QStringLiteral("all-first-rows"), ms, engineMs);
+    }
+}
+
+void allFooter(Bench& b) {
+    for (int r = 0; r < b.rounds; ++r) {
+        DM->ADOQchaxun->close();
+        DataGrid* grid = runQuery(QueryFilter::Tab::Expenses, true);
+        const double ms = timeMs([&] { waitForFooters(grid); });
+        const double engineMs = timeMs([&] { b.engine->rows(QStringLiteral("select total(moneye) from expenses")); });
+        b.add(QStringLiteral("all-footer"), ms, engineMs);
+    }
+}
+
+void farRowClick(Bench& b) {
+    for (int r = 0; r < b.rounds; ++r) {
+        DM->ADOQchaxun->close();
+        DataGrid* grid = runQuery(QueryFilter::Tab::Expenses, true);
+        waitForFooters(grid); // the count makes the whole result scrollable
+        grid->scrollToBottom();
+        QApplication::processEvents();
+        const long before = residentKb();
+        const int last = grid->model()->rowCount() - 1;
+        const QRect cell = grid->visualRect(grid->model()->index(last, 1));
+        const double ms = timeMs([&] {
+            QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+            QApplication::processEvents();
+        });
+        const long grownKb = residentKb() - before;
+        // The page around the row, read by key in reverse order.
+        const double engineMs = timeMs([&] {
+            b.engine->rows(QStringLiteral("select * from expenses order by datee desc, id desc"), {}, FarPage);
+        });
+        b.add(QStringLiteral("far-row-click"), ms, engineMs);
+        std::printf("    (row %d of %d current, process grew %ld MB)\n", DM->ADOQchaxun->currentRow() + 1, last + 1,
+                    grownKb / 1024);
+    }
+}
+
+void detailFooter(Bench& b) {
+    for (int r = 0; r < b.rounds; ++r) {
+        DM->ADOQscinome->close();
+        DataGrid* grid = nullptr;
+        const double ms = timeMs([&] {
+            grid = runQuery(QueryFilter::Tab::Detail, true);
+            waitForFooters(grid);
+        });
+        // The two tables' sums, each from its index.
+        const double engineMs = timeMs([&] {
+            b.engine->rows(QStringLiteral("select total(moneye) from expenses"));
+            b.engine->rows(QStringLiteral("select total(moneye) from sincome"));
+        });
+        b.add(QStringLiteral("detail-footer"), ms, engineMs);
+    }
+}
+
+void detailLastRows(Bench& b) {
+    for (int r = 0; r < b.rounds; ++r) {
+        DM->ADOQscinome->close();
+        DataGrid* grid = runQuery(QueryFilter::Tab::Detail, true);
+        waitForFooters(grid);
+        const double ms = timeMs([&] {
+            grid->scrollToBottom();
+            grid->grab();
+            const QModelIndex last = grid->model()->index(grid->model()->rowCount() - 1, 1);
+            waitUntil([&] { return !last.data().toString().isEmpty(); });
+        });
+        // Each table's last rows in reverse order; merging two short lists costs nothing.
+        const double engineMs = timeMs([&] {
+            b.engine->rows(QStringLiteral("select *, '-1' as flag from expenses order by datee desc, id desc"), {},
+                           FarPage);
+            b.engine->rows(QStringLiteral("select *, '1' as flag from sincome order by datee desc, id desc"), {},
+                           FarPage);
+        });
+        b.add(QStringLiteral("detail-last-rows"), ms, engineMs);
+    }
+    DM->ADOQscinome->close();
+}
+
+// One edit of the month grid's first record, stored; returns its id.
+qint64 saveOneEdit(double delta) {
+    Dataset* month = DM->ADOQ;
+    month->first();
+    month->setValue(QStringLiteral("moneye"), month->asFloat(QStringLiteral("moneye")) + delta);
+    month->post(); // its after-post handler refreshes the day bars, as in the program
+    return month->asInteger(QStringLiteral("id"));
+}
+
+// The same write through the engine; it leaves the value as it is, so the program's next edit of the record
+// does not find it changed by another program.
+double engineEdit(Bench& b, qint64 id) {
+    return timeMs([&] {
+        b.engine->rows(QStringLiteral("update expenses set moneye = moneye + 0 where id = :id"),
+                       {{QStringLiteral("id"), id}});
+    });
+}
+
+void saveWith1mOpen(Bench& b) {
+    DM->ADOQchaxun->close();
+    runQuery(QueryFilter::Tab::Expenses, true);
+    const QDate today = Periods::today();
+    Form1->OpenExpenseRange(Periods::monthBegin(today), Periods::monthEnd(today));
+    for (int r = 0; r < b.rounds; ++r) {
+        const double delta = r % 2 ? -1 : 1;
+        qint64 id = 0;
+        const double ms = timeMs([&] { id = saveOneEdit(delta); });
+        b.add(QStringLiteral("save-with-1m-open"), ms, engineEdit(b, id));
+    }
+    std::printf("    (%d of %d rows of the open result read)\n", DM->ADOQchaxun->fetchedCount(), b.records);
+}
+
+void firstSaveOfDay(Bench& b) {
+    QTemporaryDir backups;
+    const QString folder = backups.filePath(QStringLiteral("backup"));
+    const QDate today = Periods::today();
+    Form1->OpenExpenseRange(Periods::monthBegin(today), Periods::monthEnd(today));
+    DM->ADOCon.setBackupFolder(folder);
+    for (int r = 0; r < b.rounds; ++r) {
+        // A day of its own for each round, with no backup yet.
+        const QDateTime day(today.addDays(r + 1), QTime(9, 0));
+        DM->ADOCon.clock = [day] { return day; };
+        const int derivations = keyDerivations;
+        const double delta = r % 2 ? -1 : 1;
+        qint64 id = 0;
+        QElapsedTimer backupTime;
+        backupTime.start();
+        const double ms = timeMs([&] { id = saveOneEdit(delta); });
+        DM->ADOCon.waitForBackup(); // the copy goes on in the background; here it is waited for
+        const double backupMs = double(backupTime.nsecsElapsed()) / 1e6;
+        b.add(QStringLiteral("first-save-of-day"), ms, engineEdit(b, id));
+        // The whole copy through the engine's backup interface, on the engine's own connection.
+        const QString copy = backups.filePath(QStringLiteral("engine.dat"));
+        const double engineBackupMs = timeMs([&] {
+            const EngineSide side;
+            sqlite3* dest = nullptr;
+            sqlite3_open_v2(QFile::encodeName(copy).constData(), &dest, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                            nullptr);
+            const QByteArray key = TDM::DatabasePassword.toUtf8();
+            sqlite3_key(dest, key.constData(), int(key.size()));
+            sqlite3_backup* bk = sqlite3_backup_init(dest, "main", b.engine->handle(), "main");
+            sqlite3_backup_step(bk, -1);
+            sqlite3_backup_finish(bk);
+            sqlite3_close(dest);
+        });
+        b.add(QStringLiteral("backup"), backupMs, engineBackupMs);
+        std::printf("    (%d key derivations in the save and its backup)\n", keyDerivations - derivations);
+        QFile::remove(copy);
+        for (const QString& name : Backup::list(folder))
+            QFile::remove(QDir(folder).filePath(name));
+    }
+    DM->ADOCon.setBackupFolder(QString());
+    DM->ADOCon.clock = nullptr;
+}
+
+struct ReportChoice {
+    int node;   // the report's place under the expense reports
+    bool multi; // several months
+    QString fromMonth, toMonth;
+};
+
+// From the press of "查看报表" to the preview painted.
+std::pair<double, int> showReport(const ReportChoice& c) {
+    const QDate today = Periods::today();
+    const QString year = QString::number(today.year()) + QStringLiteral("年");
+    Form1->cxPageControl1->setCurrentIndex(2);
+    Form1->TreeView1->setCurrentItem(Form1->TreeView1->topLevelItem(0)->child(c.node));
+    (c.multi ? Form1->RadioButton2 : Form1->RadioButton1)->setChecked(true);
+    Form1->ComboBox5->setCurrentText(year);
+    Form1->ComboBox6->setCurrentText(c.fromMonth);
+    Form1->ComboBox7->setCurrentText(year);
+    Form1->ComboBox8->setCurrentText(c.toMonth);
+    const double ms = timeMs([&] {
+        Form1->BitBtn15Click();
+        QApplication::processEvents();
+    });
+    return {ms, Form1->frxReport1->pageCount()};
+}
+
+void reportStep(Bench& b, const QString& step, const ReportChoice& c) {
+    for (int r = 0; r < b.rounds; ++r) {
+        const auto [ms, pages] = showReport(c);
+        const QString sql = DM->ADOQmonthreport->sql();
+        int rows = 0;
+        const double engineMs = timeMs([&] { rows = b.engine->jet(sql); });
+        b.add(step, ms, engineMs);
+        if (r == 0)
+            std::printf("    (%d records, %d pages; resident %ld MB)\n", rows, pages, residentKb() / 1024);
+    }
+}
+
+void reports(Bench& b) {
+    Form1->setProgramFolderForTesting(QCoreApplication::applicationDirPath() + QStringLiteral("/.."));
+    const QString month = QString::number(Periods::today().month()) + QStringLiteral("月");
+    const QString jan = QStringLiteral("1月");
+    const QString dec = QStringLiteral("12月");
+    reportStep(b, QStringLiteral("report-year"), {1, true, jan, dec});                     // 支出人统计报表
+    reportStep(b, QStringLiteral("report-comprehensive-month"), {0, false, month, month}); // 支出综合统计报表
+    reportStep(b, QStringLiteral("report-comprehensive-year-first-page"), {0, true, jan, dec});
+}
+
+void export65k(Bench& b) {
+    // The latest 65,426 expenses or a few fewer: a period that starts on a whole day.
+    const QDate today = Periods::today();
+    QString from;
+    const int wanted = qMin(65426, b.records);
+    b.engine->rows(
+        QStringLiteral("select datee from expenses order by datee desc limit 1 offset %1").arg(wanted - 1), {}, 1,
+        [&](sqlite3_stmt* st) { from = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0))); });
+    const QDate begin = from.isEmpty() ? today.addYears(-30) : QDate::fromString(from, Qt::ISODate).addDays(1);
+    QTemporaryDir out;
+    const QString xls = out.filePath(QStringLiteral("export.xls"));
+    const QString csv = out.filePath(QStringLiteral("export.csv"));
+    for (int r = 0; r < b.rounds; ++r) {
+        DM->ADOQchaxun->close();
+        runQuery(QueryFilter::Tab::Expenses, false, begin, today);
+        QFile::remove(xls);
+        FileDialog::queueFileName(xls);
+        MsgBox::queueAnswer(MsgBox::Answer::Ok); // "数据已导出！"
+        const double ms = timeMs([&] { Form1->SpeedButton6Click(); });
+        const QString sql = DM->ADOQchaxun->sql();
+        const double engineMs = timeMs([&] {
+            QFile f(csv);
+            f.open(QIODevice::WriteOnly);
+            QByteArray line;
+            b.engine->rows(JetDialect::translate(sql), {}, -1, [&](sqlite3_stmt* st) {
+                line.clear();
+                for (int c = 0; c < sqlite3_column_count(st); ++c) {
+                    if (c)
+                        line += ',';
+                    line += reinterpret_cast<const char*>(sqlite3_column_text(st, c)
+                                                              ? sqlite3_column_text(st, c)
+                                                              : reinterpret_cast<const unsigned char*>(""));
+                }
+                line += '\n';
+                f.write(line);
+            });
+        });
+        b.add(QStringLiteral("export-65k"), ms, engineMs);
+        if (r == 0)
+            std::printf("    (%d rows, %lld bytes)\n", DM->ADOQchaxun->recordCount(), QFileInfo(xls).size());
+    }
+    DM->ADOQchaxun->close();
+}
+
+void memoryAfterClose(Bench& b) {
+    DM->ADOQchaxun->close();
+    QApplication::processEvents();
+    b.rssBeforeKb = residentKb();
+    runQuery(QueryFilter::Tab::Expenses, true);
+    const double ms = timeMs([&] { DM->ADOQchaxun->fetchAll(); });
+    std::printf("all expenses, read every row:      %8.1f ms, resident %ld MB\n", ms, residentKb() / 1024);
+    DM->ADOQchaxun->close();
+    QApplication::processEvents();
+    b.rssAfterCloseKb = residentKb();
+}
+
+void printSummary(const Bench& b) {
+    std::printf("\n%-38s %24s %24s %7s\n", "step (ms)", "program median (min-max)", "engine median (min-max)", "ratio");
+    for (const auto& [step, f] : b.steps) {
+        const double p = median(f.program);
+        const double e = median(f.engine);
+        std::printf("%-38s %8.1f (%6.1f-%7.1f) %8.1f (%6.1f-%7.1f) %7.1f\n", qPrintable(step), p, minOf(f.program),
+                    maxOf(f.program), e, minOf(f.engine), maxOf(f.engine), e > 0 ? p / e : 0.0);
+    }
+    std::printf("\n");
+    for (const auto& [step, f] : b.steps)
+        std::printf("BENCH %s program_ms=%.1f engine_ms=%.1f\n", qPrintable(step), median(f.program), median(f.engine));
+    if (b.rssBeforeKb > 0)
+        std::printf("BENCH rss-after-close-mb=%.1f rss-before-mb=%.1f\n", double(b.rssAfterCloseKb) / 1024,
+                    double(b.rssBeforeKb) / 1024);
+    std::printf("BENCH startup-peak-rss-mb=%.1f\n", double(b.startupPeakKb) / 1024);
+    std::printf("BENCH peak-rss-mb=%.1f\n", double(peakKb()) / 1024);
+    std::printf("BENCH key-derivations=%d\n", int(keyDerivations));
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    const int records = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 1000000;
+    Bench b;
+    QString file;
+    QStringList only; // names of the steps to run (see the list below); all when empty
+    const QStringList args = app.arguments().mid(1);
+    for (int i = 0; i < args.size(); ++i) {
+        if (args[i] == QLatin1String("--file") && i + 1 < args.size())
+            file = args[++i];
+        else if (args[i] == QLatin1String("--only") && i + 1 < args.size())
+            only = args[++i].split(QLatin1Char(','));
+        else if (args[i] == QLatin1String("--rounds") && i + 1 < args.size())
+            b.rounds = qMax(1, args[++i].toInt());
+        else
+            b.records = args[i].toInt();
+    }
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("kv.dat"));
-    std::printf("generating %d expenses and %d incomes ...\n", records, records);
-    std::printf("generate:                          %8.0f ms\n", timeMs([&] { fill(path, records); }));
+    b.path = file.isEmpty() ? dir.filePath(QStringLiteral("kv.dat")) : QFileInfo(file).absoluteFilePath();
+    if (!QFileInfo::exists(b.path)) {
+        std::printf("generating %d expenses and %d incomes in %s ...\n", b.records, b.records, qPrintable(b.path));
+        std::printf("generate:                          %8.0f ms\n", timeMs([&] { fill(b.path, b.records); }));
+    } else {
+        std::printf("using %s\n", qPrintable(b.path));
+    }
     MsgBox::setTestMode(true);
+    b.engine = std::make_unique<Engine>(b.path);
 
-    const long baseKb = residentKb();
-    std::printf("start-up objects (open file):      %8.1f ms\n", timeMs([&] { Program::createObjects(path); }));
-    const QDate today = Periods::today();
-    const double monthMs =
-        timeMs([&] { Form1->OpenExpenseRange(Periods::monthBegin(today), Periods::monthEnd(today)); });
-    std::printf("open current month in ADOQ:        %8.1f ms  (%d records)\n", monthMs, DM->ADOQ->recordCount());
-    std::printf("month footer sum:                  %8.1f ms\n", timeMs([&] { DM->ADOQ->sum("moneye"); }));
-    std::printf("31 expense day bars:               %8.1f ms\n", timeMs([&] { Form1->RefreshExpenseDayBars(); }));
-    std::printf("31 income day bars:                %8.1f ms\n", timeMs([&] { Form1->RefreshIncomeDayBars(); }));
-
-    // A full month in the entry grid, shown: open, paint, scroll to the end, footer sum.
+    startUp(b);
     Form1->show();
     QApplication::processEvents();
-    const QDate previous = Periods::sameDayPreviousMonth(today);
-    const double shownMs = timeMs([&] {
-        Form1->DateTimePicker3->setDate(previous.addDays(1)); // a change reopens the picked month
-        QApplication::processEvents();
-    });
-    std::printf("full month in the shown grid:      %8.1f ms  (%d records)\n", shownMs, DM->ADOQ->recordCount());
-    std::printf("scroll to its end and repaint:     %8.1f ms\n", timeMs([&] {
-                    Form1->DBGridEh1->scrollToBottom();
-                    QApplication::processEvents();
-                }));
-    QString footer;
-    const double footerMs = timeMs([&] { footer = Form1->DBGridEh1->footerText(7); });
-    std::printf("footer sum text:                   %8.1f ms  (%s)\n", footerMs, qPrintable(footer));
-
-    Dataset* all = DM->ADOQchaxun;
-    all->setSql(QStringLiteral("select * from expenses  order by datee,id ASC "));
-    std::printf("all expenses, first rows:          %8.1f ms\n", timeMs([&] { all->open(); }));
-    {
-        // As the query page shows it: a grid with a footer sum; the sum runs in the background.
-        DataGrid grid;
-        grid.resize(900, 500);
-        QList<GridColumn> columns = DataGrid::defaultColumns(*all);
-        const int money = int(std::find_if(columns.begin(), columns.end(),
-                                           [](const GridColumn& c) { return c.field == QLatin1String("moneye"); }) -
-                              columns.begin());
-        columns[money].footerSum = true;
-        grid.setColumns(columns);
-        grid.setDataset(all);
-        std::printf("all expenses, grid's first paint:  %8.1f ms  (footer: %s)\n", timeMs([&] { grid.grab(); }),
-                    qPrintable(grid.footerText(money)));
-        QElapsedTimer wait;
-        wait.start();
-        if (grid.footerText(money) == QStringLiteral("…")) {
-            QEventLoop loop; // sleeps until the sum arrives, as the program's own loop does
-            QObject::connect(all, &Dataset::sumsReady, &loop, &QEventLoop::quit);
-            loop.exec();
-        }
-        std::printf("  its footer sum shown after:      %8.1f ms  (%s)\n", double(wait.nsecsElapsed()) / 1e6,
-                    qPrintable(grid.footerText(money)));
-        const double endMs = timeMs([&] {
-            grid.scrollToBottom();
-            grid.grab();
-        });
-        const QModelIndex last = grid.model()->index(grid.model()->rowCount() - 1, 1);
-        const double filledMs = timeMs([&] {
-            while (last.data().toString().isEmpty()) {
-                QEventLoop loop; // the page of the last rows is read in the background
-                QObject::connect(all, &Dataset::unreadPageArrived, &loop, &QEventLoop::quit);
-                loop.exec();
-            }
-        });
-        std::printf("  scrolled to its end and painted: %8.1f ms, its rows filled %.1f ms later  (%d of %d rows shown, "
-                    "%d read; last: %s)\n",
-                    endMs, filledMs, grid.model()->rowCount(), records, all->fetchedCount(),
-                    qPrintable(last.data().toString()));
-        grid.setDataset(nullptr);
-    }
-    double total = 0;
-    for (int round = 0; round < 2; ++round) { // the second with the pages cached
-        all->close();
-        all->open();
-        QElapsedTimer wait;
-        wait.start();
-        if (!all->sumIfReady(QStringLiteral("moneye"))) {
-            QEventLoop loop;
-            QObject::connect(all, &Dataset::sumsReady, &loop, &QEventLoop::quit);
-            loop.exec();
-        }
-        std::printf("all expenses, background sum alone: %7.1f ms\n", double(wait.nsecsElapsed()) / 1e6);
-    }
-    all->close();
-    all->open();
-    std::printf("all expenses, sum on this thread:  %8.1f ms\n", timeMs([&] { total = all->sum("moneye"); }));
-    all->close();
-    all->open();
-
-    std::printf("engine's count(*) and sum(moneye): %7.1f ms\n",
-                timeMs([&] { DM->ADOCon.scalar(QStringLiteral("select count(*), total(moneye) from expenses")); }));
-    std::printf("engine's own sum(moneye):          %8.1f ms\n",
-                timeMs([&] { DM->ADOCon.scalar(QStringLiteral("select sum(moneye) from expenses")); }));
-
-    // Saves while that result is open and mostly unread: neither may read it, nor grow the process.
-    const long beforeSaveKb = residentKb();
-    Dataset* month = DM->ADOQ;
-    const double editMs = timeMs([&] {
-        month->first();
-        month->setValue(QStringLiteral("moneye"), month->asFloat(QStringLiteral("moneye")) + 1);
-        month->post(); // its after-post handler refreshes the day bars, as in the program
-    });
-    std::printf("save one edit, big result open:    %8.1f ms  (%d of %d rows read)\n", editMs, all->fetchedCount(),
-                records);
-    const double appendMs = timeMs([&] {
-        all->append();
-        all->setText(QStringLiteral("datee"), Format::dateText(today));
-        all->setText(QStringLiteral("teller"), QStringLiteral("张三"));
-        all->setText(QStringLiteral("moneye"), QStringLiteral("12.5"));
-        all->post();
-    });
-    std::printf("append + save in the big result:   %8.1f ms  (%d rows read)\n", appendMs, all->fetchedCount());
-    const double againMs = timeMs([&] {
-        month->setValue(QStringLiteral("moneye"), month->asFloat(QStringLiteral("moneye")) - 1);
-        month->post();
-    });
-    std::printf("save one edit again:               %8.1f ms\n", againMs);
-    std::printf("resident before the saves: %ld MB, after: %ld MB\n", beforeSaveKb / 1024, residentKb() / 1024);
-    std::printf("all expenses, read every row:      %8.1f ms\n", timeMs([&] { all->fetchAll(); }));
-    std::printf("process growth: %ld MB, resident: %ld MB (sum %s)\n", (residentKb() - baseKb) / 1024,
-                residentKb() / 1024, qPrintable(Format::money(total)));
-    all->close();
-    std::printf("after closing that result, resident: %ld MB\n", residentKb() / 1024);
-    DM->ADOCon.execNative(QStringLiteral("drop index expenses_datee_moneye"));
-    DM->ADOCon.execNative(QStringLiteral("drop index sincome_datee_moneye"));
-    DM->ADOCon.execNative(QStringLiteral("update meta set value = '1' where name = 'schema_version'"));
-
-    // Statistics reports through the reports page, from the press of "查看报表" to the preview painted, and
-    // the income and expense summary of the current month.
-    Form1->setProgramFolderForTesting(QCoreApplication::applicationDirPath() + QStringLiteral("/.."));
-    Form1->TreeView1->setCurrentItem(Form1->TreeView1->topLevelItem(0)->child(1)); // 支出人统计报表
-    const auto showReport = [&](bool multi, const QString& y1, const QString& m1, const QString& m2) {
-        (multi ? Form1->RadioButton2 : Form1->RadioButton1)->setChecked(true);
-        Form1->ComboBox5->setCurrentText(y1);
-        Form1->ComboBox6->setCurrentText(m1);
-        Form1->ComboBox7->setCurrentText(y1);
-        Form1->ComboBox8->setCurrentText(m2);
-        const double ms = timeMs([&] {
-            Form1->BitBtn15Click();
-            QApplication::processEvents();
-        });
-        return std::pair{ms, Form1->frxReport1->pageCount()};
+    const std::vector<std::pair<const char*, void (*)(Bench&)>> steps = {
+        {"month-grid", monthGrid},
+        {"day-bars", dayBars},
+        {"first-save-of-day", firstSaveOfDay},
+        {"all-first-rows", allFirstRows},
+        {"all-footer", allFooter},
+        {"far-row-click", farRowClick},
+        {"save-with-1m-open", saveWith1mOpen},
+        {"detail-footer", detailFooter},
+        {"detail-last-rows", detailLastRows},
+        {"rss", memoryAfterClose},
+        {"export-65k", export65k},
+        {"reports", reports},
     };
-    const QString yearText = QString::number(today.year()) + QStringLiteral("年");
-    const QString monthText = QString::number(today.month()) + QStringLiteral("月");
-    auto [oneMonthMs, oneMonthPages] = showReport(false, yearText, monthText, monthText);
-    std::printf("report, one month, shown:          %8.1f ms  (%d records, %d pages)\n", oneMonthMs,
-                DM->ADOQmonthreport->recordCount(), oneMonthPages);
-    auto [yearMs, yearPages] = showReport(true, yearText, QStringLiteral("1月"), QStringLiteral("12月"));
-    std::printf("report, one year, shown:           %8.1f ms  (%d records, %d pages)\n", yearMs,
-                DM->ADOQmonthreport->recordCount(), yearPages);
-    Form1->TreeView1->setCurrentItem(Form1->TreeView1->topLevelItem(0)->child(0)); // 支出综合统计报表
-    auto [listMs, listPages] = showReport(false, yearText, monthText, monthText);
-    std::printf("comprehensive report, one month:   %8.1f ms  (%d pages)\n", listMs, listPages);
-    auto [listYearMs, listYearPages] = showReport(true, yearText, QStringLiteral("1月"), QStringLiteral("12月"));
-    std::printf("comprehensive report, one year:    %8.1f ms  (%d pages)\n", listYearMs, listYearPages);
-    std::printf("resident after it: %ld MB\n", residentKb() / 1024);
-    std::printf("  of which the preview's own pages:%8.1f ms\n", timeMs([&] {
-                    Form1->frxPreviewWindow->showReport(*Form1->frxReport1, QStringLiteral("x"));
-                    QApplication::processEvents();
-                }));
-    std::printf("preview, page through to the end:  %8.1f ms\n", timeMs([&] {
-                    for (int p = 1; p <= listPages; ++p) {
-                        Form1->frxPreviewWindow->goToPage(p);
-                        QApplication::processEvents();
-                    }
-                }));
-    std::printf("income and expense summary, month: %8.1f ms\n", timeMs([&] {
-                    Form1->RefreshIncomeExpenseSummary(Periods::monthBegin(today), Periods::monthEnd(today));
-                    QApplication::processEvents();
-                }));
+    for (const auto& [name, step] : steps)
+        if (only.isEmpty() || only.contains(QLatin1String(name)))
+            step(b);
+
+    printSummary(b);
+    b.engine.reset();
     Program::destroyObjects();
-    std::printf("opening as version 1 (upgrade):    %8.1f ms\n", timeMs([&] {
-                    Connection con;
-                    con.open(path, TDM::DatabasePassword);
-                }));
     return 0;
 }

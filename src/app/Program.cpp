@@ -1,5 +1,6 @@
 #include "Program.h"
 
+#include "CipherKey.h"
 #include "MsgBox.h"
 #include "Schema.h"
 #include "SignalExit.h"
@@ -33,6 +34,10 @@ void installBackupWarning() {
         *warned = true;
         QTimer::singleShot(0, DM, [message] { MsgBox::warning(nullptr, message); });
     };
+    DM->ADOCon.backupProgress = [](int percent) {
+        if (Form1)
+            Form1->showBackupProgress(percent);
+    };
 }
 
 // The quick entry follows the entry page's sub-tab and refills the grids' pick lists when it closes.
@@ -53,6 +58,9 @@ void connectQuickEntry() {
 } // namespace
 
 void createObjects(const QString& databasePath) {
+    // The file's key is derived on another core while the windows are built.
+    CipherKey::prepare(TDM::DatabasePassword.toUtf8(),
+                       CipherKey::saltOf(databasePath.isEmpty() ? TDM::databasePath() : databasePath));
     Form5 = new TForm5;
     Form1 = new TForm1;
     QObject::connect(Form5, &TForm5::userLoggedIn, Form1, &TForm1::enterAfterLogin);

@@ -19,6 +19,7 @@
 #include <QDateEdit>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QProgressBar>
 #include <QScreen>
 #include <QStatusBar>
 #include <QTabBar>
@@ -110,7 +111,21 @@ void TForm1::buildFrame() {
     }
     m_statusPanels[0]->setAlignment(Qt::AlignCenter);
     setStatusPanelText(0, QStringLiteral("用户[]"));
+    BackupProgress = new QProgressBar(StatusBar1);
+    BackupProgress->setObjectName(QStringLiteral("BackupProgress"));
+    BackupProgress->setAccessibleName(QStringLiteral("今天的自动备份"));
+    BackupProgress->setRange(0, 100);
+    BackupProgress->setFormat(QStringLiteral("正在备份 %p%"));
+    BackupProgress->setMaximumWidth(180);
+    BackupProgress->hide();
+    StatusBar1->addPermanentWidget(BackupProgress);
     setStatusBar(StatusBar1);
+}
+
+void TForm1::showBackupProgress(int percent) {
+    BackupProgress->setVisible(percent >= 0);
+    if (percent >= 0)
+        BackupProgress->setValue(percent);
 }
 
 void TForm1::connectFrame() {

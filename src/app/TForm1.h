@@ -29,6 +29,7 @@ class Report;
 class ReportPreview;
 class QSplitter;
 class QLabel;
+class QProgressBar;
 class QStatusBar;
 class QTabWidget;
 class QToolButton;
@@ -50,6 +51,8 @@ public:
 
     QString statusPanelText(int panel) const;
     void setStatusPanelText(int panel, const QString& text);
+    // The day's backup in the status bar: its percentage while it copies, hidden at -1.
+    void showBackupProgress(int percent);
 
     // Frame.
     QWidget* Panel1;
@@ -62,6 +65,7 @@ public:
     QWidget* cxTabSheet39;
     QWidget* cxTabSheet42;
     QStatusBar* StatusBar1;
+    QProgressBar* BackupProgress; // in the status bar while the day's backup copies
     QToolButton* dxNavBar1Item1;
     QToolButton* dxNavBar1Item2;
     QToolButton* dxNavBar1Item3;

@@ -14,6 +14,7 @@
 #include <fcntl.h>
 #include <limits>
 #include <sqlcipher/sqlite3.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace Backup {
@@ -219,6 +220,106 @@ void writeFile(sqlite3* source, const QByteArray& key, const QString& target, co
         throw DbError(QStringLiteral("无法写入 %1：%2").arg(QDir::toNativeSeparators(target), e.message()));
     }
     renameOver(part, target);
+}
+
+std::function<void(const Job&)> Job::blockCopied;
+
+Job::Job(sqlite3* source, bool fileAlone, const QByteArray& key, const QString& target)
+    : m_source(source), m_fileAlone(fileAlone), m_key(key), m_target(target) {
+    m_thread = std::thread([this] { run(); });
+}
+
+Job::~Job() {
+    stop();
+    wait();
+}
+
+void Job::wait() {
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
+int Job::percent() const {
+    const qint64 total = m_total;
+    return total > 0 ? int(m_done * 100 / total) : 0;
+}
+
+void Job::run() {
+    // Behind the window's thread for the processor: on a busy machine the copy takes longer, the window
+    // does not.
+    ::setpriority(PRIO_PROCESS, ::gettid(), 10);
+    const QString part = m_target + QStringLiteral(".part");
+    QFile::remove(part);
+    try {
+        {
+            const InProgress marked(part);
+            if (blockCopied)
+                blockCopied(*this);
+            if (m_stop)
+                throw DbError(QString());
+            if (m_fileAlone) {
+                copyFile(part);
+            } else {
+                copyInto(m_source, m_key, part, [this](int done, int total) {
+                    m_done = done;
+                    m_total = total;
+                    if (blockCopied)
+                        blockCopied(*this);
+                    return !m_stop;
+                });
+            }
+            // rename() replaces a backup of the same second; the part file only ever becomes a whole backup.
+            if (!m_stop &&
+                std::rename(QFile::encodeName(part).constData(), QFile::encodeName(m_target).constData()) != 0)
+                throw DbError(QStringLiteral("写好的副本无法改为备份的文件名。"));
+        }
+        if (m_stop)
+            QFile::remove(part);
+        else
+            prune(QFileInfo(m_target).absolutePath());
+    } catch (const DbError& e) {
+        QFile::remove(part);
+        if (!m_stop)
+            m_error = QStringLiteral("无法写入备份 %1：%2").arg(QDir::toNativeSeparators(m_target), e.message());
+    }
+    sqlite3_close_v2(m_source); // ends the read, and with it the hold on checkpoints
+    m_source = nullptr;
+    m_finished = true;
+}
+
+// Reads through the engine's own descriptor of the file: opening and closing another one would drop every
+// lock the process holds on it.
+void Job::copyFile(const QString& part) {
+    sqlite3_file* file = nullptr;
+    if (sqlite3_file_control(m_source, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file ||
+        !file->pMethods)
+        throw DbError(QStringLiteral("无法读取数据库文件。"));
+    sqlite3_int64 size = 0;
+    int rc = file->pMethods->xFileSize(file, &size);
+    if (rc != SQLITE_OK)
+        throw engineError(m_source, rc);
+    m_total = size;
+    QFile out(part);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw DbError(QStringLiteral("文件夹不存在或没有写入权限。"), out.errorString());
+    constexpr qint64 Block = 1 << 20;
+    QByteArray block(Block, Qt::Uninitialized);
+    for (qint64 at = 0; at < size && !m_stop;) {
+        const int n = int(qMin(Block, size - at));
+        rc = file->pMethods->xRead(file, block.data(), n, at);
+        if (rc != SQLITE_OK)
+            throw engineError(m_source, rc);
+        if (out.write(block.constData(), n) != n)
+            throw DbError(QStringLiteral("写入出错，可能是磁盘已满。"), out.errorString());
+        at += n;
+        m_done = at;
+        if (blockCopied)
+            blockCopied(*this);
+    }
+    // On the disk before it takes a backup's name.
+    if (!out.flush() || ::fsync(out.handle()) != 0)
+        throw DbError(QStringLiteral("写入出错，可能是磁盘已满。"), out.errorString());
+    out.close();
 }
 
 void prune(const QString& folder, int keep) {

@@ -4,7 +4,9 @@
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
+#include <atomic>
 #include <functional>
+#include <thread>
 
 struct sqlite3;
 
@@ -37,6 +39,49 @@ void copyDatabase(sqlite3* source, sqlite3* dest, const Progress& progress);
 // A copy of the open database at a path the user chose (replaced when it exists), keyed with key. Written
 // under another name and renamed when complete: a stopped or failed copy leaves nothing at target.
 void writeFile(sqlite3* source, const QByteArray& key, const QString& target, const Progress& progress);
+
+// A backup copied in a thread of its own while the program goes on saving. It holds the moment its source
+// handle's read began: the handle is the job's own, inside a read transaction that the job keeps to the end,
+// so the engine lets no later save or checkpoint into what it reads. The copy is written as target.part and
+// renamed when complete; stopped or failed, nothing stays in the folder.
+class Job {
+public:
+    // fileAlone: the source's snapshot is the database file alone (every page of it checkpointed), which
+    // the open read keeps unchanged, so the file's bytes are copied as they are, still encrypted. Otherwise
+    // the engine copies page by page, the copy keyed with key. The job closes source.
+    Job(sqlite3* source, bool fileAlone, const QByteArray& key, const QString& target);
+    ~Job(); // stops the copy and waits for its thread
+    Job(const Job&) = delete;
+    Job& operator=(const Job&) = delete;
+
+    void stop() { m_stop = true; }
+    bool stopping() const { return m_stop; }
+    void wait();
+    bool finished() const { return m_finished; }
+    int percent() const;
+    bool copiedFile() const { return m_fileAlone; }
+    const QString& target() const { return m_target; }
+    // Once finished: why the copy failed, or empty when it was written (or stopped).
+    QString error() const { return m_finished ? m_error : QString(); }
+
+    // Called in the job's thread before the copy begins and after each block (tests hold a copy with it).
+    static std::function<void(const Job&)> blockCopied;
+
+private:
+    void run();
+    void copyFile(const QString& part);
+
+    sqlite3* m_source;
+    bool m_fileAlone;
+    QByteArray m_key;
+    QString m_target;
+    QString m_error;
+    std::atomic<bool> m_stop{false};
+    std::atomic<bool> m_finished{false};
+    std::atomic<qint64> m_done{0};
+    std::atomic<qint64> m_total{0};
+    std::thread m_thread;
+};
 
 // Removes all but the newest keep backups.
 void prune(const QString& folder, int keep = Keep);

@@ -1,6 +1,7 @@
 #include "Connection.h"
 
 #include "Backup.h"
+#include "CipherKey.h"
 #include "DbError.h"
 #include "Format.h"
 #include "JetDialect.h"
@@ -10,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QTimer>
 #include <QUrl>
 #include <algorithm>
 #include <sqlcipher/sqlite3.h>
@@ -160,7 +162,7 @@ bool Connection::writable(const QString& path) {
     return ::access(QFile::encodeName(path).constData(), W_OK) == 0;
 }
 
-void Connection::checkFile(const QString& path) const {
+QByteArray Connection::checkFile(const QString& path) const {
     // The engine would take a missing or empty file for a new database and write one: refuse both here.
     const QFileInfo fi(path);
     if (!fi.exists())
@@ -175,8 +177,10 @@ void Connection::checkFile(const QString& path) const {
     if (!f.open(QIODevice::ReadOnly))
         throw DbError(QStringLiteral("数据库文件无法读取：%1").arg(f.errorString()));
     // Every file of this program is encrypted; a plain SQLite header means some other program's file.
-    if (f.read(16) == QByteArray("SQLite format 3", 16))
+    const QByteArray head = f.read(CipherKey::SaltBytes);
+    if (head == QByteArray("SQLite format 3", 16))
         throw DbError(QStringLiteral("数据库文件没有加密，不是本程序的文件。"));
+    return head;
 }
 
 sqlite3* Connection::openHandle(bool create) const {
@@ -202,11 +206,17 @@ sqlite3* Connection::openHandle(bool create) const {
 
 void Connection::open(const QString& path, const QString& key, bool create) {
     close();
-    if (!create)
-        checkFile(path);
     const QFileInfo fi(path);
+    // The salt at the head of the file, read before the engine holds any lock on it; a new file gets one
+    // chosen here, so that its key too is derived once.
+    QByteArray salt;
+    if (!create)
+        salt = checkFile(path);
+    else if (!fi.exists() || fi.size() == 0)
+        salt = CipherKey::newSalt();
     m_path = path;
-    m_key = key.toUtf8();
+    m_passphrase = key.toUtf8();
+    m_key = salt.size() == CipherKey::SaltBytes ? CipherKey::raw(m_passphrase, salt) : m_passphrase;
     // A read-only file or folder: the engine would leave unusable -wal and -shm files behind, so the file is
     // opened as immutable (read only, no locks, no side files).
     m_readOnly = !create && (!writable(fi.absoluteFilePath()) || !writable(fi.absolutePath()));
@@ -243,11 +253,20 @@ void Connection::recover() {
 }
 
 void Connection::close() {
+    // A backup still copying is given up: its part file goes, and the next run makes the day's backup.
+    if (m_backupJob) {
+        m_backupJob->stop();
+        m_backupJob.reset();
+        if (m_backupTimer)
+            m_backupTimer->stop();
+        m_backupDay = QDate();
+    }
     // close_v2: a dataset still holding a cursor finalizes it later, when it is destroyed.
     for (sqlite3* reader : m_readHandles)
         sqlite3_close_v2(reader);
     m_readHandles.clear();
     m_key.clear();
+    m_passphrase.clear();
     if (!m_db)
         return;
     if (!m_readOnly)
@@ -347,17 +366,87 @@ void Connection::backupIfDue() {
     const QDateTime now = clock ? clock() : QDateTime::currentDateTime();
     if (m_backupDay == now.date())
         return;
+    // The previous day's copy, still running past midnight, is not waited for: a later write starts this day's.
+    if (m_backupJob) {
+        if (!m_backupJob->finished())
+            return;
+        finishBackup();
+    }
     // Tried once a day at most: a failing backup is reported once and never holds up the saves.
     m_backupDay = now.date();
     if (Backup::newestDay(m_backupFolder) == now.date())
         return;
     try {
-        Backup::write(m_db, m_key, m_backupFolder, now);
-        Backup::prune(m_backupFolder);
+        startBackup(now);
     } catch (const DbError& e) {
         if (backupFailed)
             backupFailed(QStringLiteral("今天的自动备份没有成功，数据照常保存。\n%1").arg(e.message()));
     }
+}
+
+// Only the start runs on this thread, before the write that caused it: a handle of the backup's own begins
+// its read here, so the copy holds the file as it was before that write, whatever is saved meanwhile.
+void Connection::startBackup(const QDateTime& at) {
+    if (!QDir().mkpath(m_backupFolder))
+        throw DbError(QStringLiteral("无法建立备份文件夹 %1").arg(nativePath(m_backupFolder)));
+    sqlite3* source = openHandle(); // with the raw key: no key derivation here
+    try {
+        Statement(source, QStringLiteral("pragma query_only = 1")).step();
+        Statement(source, QStringLiteral("begin")).step();
+        Statement(source, QStringLiteral("select count(*) from sqlite_master")).step();
+    } catch (...) {
+        sqlite3_close_v2(source);
+        throw;
+    }
+    // Whether that read sees the file alone: a checkpoint takes in what it can (never past that read), and
+    // when the log then holds nothing the file lacks, the read's moment is the file, which no checkpoint
+    // may change while the read lasts.
+    int logFrames = -1;
+    int checkpointed = -1;
+    sqlite3_busy_timeout(m_db, 0);
+    const int rc = sqlite3_wal_checkpoint_v2(m_db, nullptr, SQLITE_CHECKPOINT_PASSIVE, &logFrames, &checkpointed);
+    sqlite3_busy_timeout(m_db, BusyTimeoutMs);
+    const bool fileAlone = rc == SQLITE_OK && logFrames >= 0 && logFrames == checkpointed;
+    m_backupJob =
+        std::make_unique<Backup::Job>(source, fileAlone, m_key, QDir(m_backupFolder).filePath(Backup::fileName(at)));
+    if (!m_backupTimer) {
+        m_backupTimer = std::make_unique<QTimer>();
+        m_backupTimer->setInterval(100);
+        QObject::connect(m_backupTimer.get(), &QTimer::timeout, [this] { pollBackup(); });
+    }
+    m_backupTimer->start();
+    if (backupProgress)
+        backupProgress(0);
+}
+
+void Connection::pollBackup() {
+    if (!m_backupJob) {
+        m_backupTimer->stop();
+        return;
+    }
+    if (m_backupJob->finished())
+        finishBackup();
+    else if (backupProgress)
+        backupProgress(m_backupJob->percent());
+}
+
+void Connection::waitForBackup() {
+    if (!m_backupJob)
+        return;
+    m_backupJob->wait();
+    finishBackup();
+}
+
+void Connection::finishBackup() {
+    m_backupJob->wait();
+    const QString error = m_backupJob->error();
+    m_backupJob.reset();
+    if (m_backupTimer)
+        m_backupTimer->stop();
+    if (backupProgress)
+        backupProgress(-1);
+    if (!error.isEmpty() && backupFailed)
+        backupFailed(QStringLiteral("今天的自动备份没有成功，数据照常保存。\n%1").arg(error));
 }
 
 void Connection::backupTo(const QString& target, const std::function<bool(int, int)>& progress) {
@@ -390,7 +479,7 @@ QString Connection::restoreFrom(const QString& file, const std::function<bool(in
     try {
         Connection candidate;
         try {
-            candidate.open(copy, QString::fromUtf8(m_key));
+            candidate.open(copy, QString::fromUtf8(m_passphrase));
         } catch (const DbError& e) {
             throw DbError(QStringLiteral("所选文件不能用来恢复：%1").arg(e.message()));
         }

@@ -9,9 +9,14 @@
 #include <QString>
 #include <QVariantMap>
 #include <functional>
+#include <memory>
 #include <vector>
 
+class QTimer;
 struct sqlite3;
+namespace Backup {
+class Job;
+}
 
 // The one SQLCipher connection of the program. Statements come in the Jet dialect (exec, query)
 // or in SQLite's own (execNative, prepareNative). Every write goes through one handle; reads that may
@@ -57,11 +62,18 @@ public:
     // to stand for a read-only medium (root writes through any permission bits); unset, access() answers.
     static std::function<bool(const QString& path)> writableProbe;
 
-    // Daily backups: before the first write of a day with no backup yet, a copy of the file goes into
-    // folder (empty: no backups). A failed backup never stops the write; it is reported to backupFailed.
+    // Daily backups: the first write of a day with no backup yet starts a copy of the file as it is before
+    // that write into folder (empty: no backups). The copy runs in a thread of its own on a handle of its
+    // own while writes go on; close() stops it, leaving no part of it behind. A failed backup never stops a
+    // write; it is reported to backupFailed, on this thread, once for the day.
     void setBackupFolder(const QString& folder) { m_backupFolder = folder; }
     const QString& backupFolder() const { return m_backupFolder; }
     std::function<void(const QString& message)> backupFailed;
+    // Told on this thread while the day's backup runs: its percentage done, and -1 when it is over.
+    std::function<void(int percent)> backupProgress;
+    bool backupRunning() const { return m_backupJob != nullptr; }
+    // Waits for a running backup to end and reports it (the event loop does that by itself).
+    void waitForBackup();
     std::function<QDateTime()> clock; // the time backups are named after; the system clock when unset
     // By hand: a consistent, still encrypted copy of the open file at target (see Backup::writeFile).
     void backupTo(const QString& target, const std::function<bool(int done, int total)>& progress = {});
@@ -90,7 +102,8 @@ private:
     sqlite3* openReaderHandle();
     sqlite3* idleReader();
     static bool readerIsIdle(sqlite3* reader);
-    void checkFile(const QString& path) const;
+    // Refuses what cannot be this program's file; returns the head of the file (the engine's salt).
+    QByteArray checkFile(const QString& path) const;
     // A keyed handle on m_path, read-only (immutable) when m_readOnly: for the writer and any reader.
     sqlite3* openHandle(bool create = false) const;
     static bool writable(const QString& path);
@@ -99,14 +112,20 @@ private:
     void beforeWrite();
     void afterWrite();
     void backupIfDue();
+    void startBackup(const QDateTime& at);
+    void pollBackup();
+    void finishBackup();
 
     sqlite3* m_db = nullptr;
     QString m_path;
-    QByteArray m_key; // for reader handles opened later
+    QByteArray m_passphrase;
+    QByteArray m_key; // the raw key with the file's salt, for every handle and every copy of the file
     bool m_readOnly = false;
     std::vector<sqlite3*> m_readHandles; // the first is opened with the file, more when all are busy
     QString m_backupFolder;
     QDate m_backupDay; // the day this run found or wrote a backup, or failed to
+    std::unique_ptr<Backup::Job> m_backupJob;
+    std::unique_ptr<QTimer> m_backupTimer; // watches the job from this thread
 };
 
 // Turns an engine error into a message for the user (constraint names become field names).

@@ -322,12 +322,15 @@ void TestDataFile::dailyBackupBeforeFirstWrite() {
     QVERIFY(!QFileInfo::exists(folder));
 
     insertExpenses(dm.ADOCon, 1, 100);
+    dm.ADOCon.waitForBackup(); // the copy runs in the background
     QCOMPARE(Backup::list(folder), QStringList{"kv-20240305-101112.dat"});
     now = now.addSecs(3600);
     dm.ADOCon.exec("insert into people (xingming) values ('x')");
+    QVERIFY(!dm.ADOCon.backupRunning());
     QCOMPARE(Backup::list(folder).size(), 1); // once a day
     now = QDateTime(QDate(2024, 3, 6), QTime(0, 0, 1));
     dm.ADOCon.exec("delete * from people");
+    dm.ADOCon.waitForBackup();
     QCOMPARE(Backup::list(folder), QStringList({"kv-20240305-101112.dat", "kv-20240306-000001.dat"}));
 
     // Restored by hand: the first backup holds the file as it was before that day's first write.
@@ -403,6 +406,7 @@ void TestDataFile::pruneKeepsNewest() {
     const QDateTime now(QDate(2024, 6, 1), QTime(12, 0));
     dm.ADOCon.clock = [&] { return now; };
     dm.ADOCon.exec("insert into people (xingming) values ('x')");
+    dm.ADOCon.waitForBackup();
     names << Backup::fileName(now);
     const QStringList expected = names.mid(qMax(0, names.size() - Backup::Keep));
     QCOMPARE(Backup::list(folder), expected);

@@ -1,11 +1,14 @@
 // Start-up over the data file: the reason a file is refused, a read-only file, a failed backup.
+#include "Backup.h"
 #include "DbError.h"
 #include "GuiTestDb.h"
 
 #include <QFile>
 #include <QMessageBox>
 #include <QProcess>
+#include <QProgressBar>
 #include <QScopeGuard>
+#include <QSemaphore>
 #include <QtTest>
 #include <csignal>
 #include <cstdio>
@@ -47,6 +50,7 @@ private slots:
     void helpHasTheSection();
     void readOnlyFileSaidOnce();
     void failedBackupWarnsOnce();
+    void backupShowsInStatusBar();
     void endOfRunLeavesFileAlone();
     void signalEndsRun_data();
     void signalEndsRun();
@@ -116,6 +120,33 @@ void TestStartup::failedBackupWarnsOnce() {
     DM->ADOCon.backupFailed("again");
     QCoreApplication::processEvents();
     QCOMPARE(MsgBox::shown().size(), 1);
+}
+
+void TestStartup::backupShowsInStatusBar() {
+    GuiTestDb db;
+    Form1->show();
+    auto* bar = GuiTestDb::find<QProgressBar>("BackupProgress");
+    QCOMPARE(bar->accessibleName(), QString("今天的自动备份"));
+    QVERIFY(bar->isHidden());
+    QSemaphore reached;
+    QSemaphore release;
+    Backup::Job::blockCopied = [&, first = true](const Backup::Job&) mutable {
+        if (!first)
+            return;
+        first = false;
+        reached.release();
+        release.acquire();
+    };
+    const auto unhook = qScopeGuard([] { Backup::Job::blockCopied = nullptr; });
+    DM->ADOCon.setBackupFolder(db.dir.filePath("backup"));
+    DM->ADOCon.exec("insert into people (xingming) values ('a')"); // returns while the copy is held
+    QVERIFY(reached.tryAcquire(1, 10000));
+    QCOMPARE(GuiTestDb::count("people"), 1);
+    QVERIFY(bar->isVisible());
+    release.release();
+    QTRY_VERIFY(bar->isHidden());
+    QCOMPARE(Backup::list(db.dir.filePath("backup")).size(), 1);
+    QCOMPARE(MsgBox::shown().size(), 0);
 }
 
 void TestStartup::endOfRunLeavesFileAlone() {
