@@ -94,7 +94,10 @@ void makeBadFile(const QString& kind, const QString& dir) {
     } else if (kind == "directory") {
         QVERIFY(QDir(dir).mkdir("kv.dat"));
     } else if (kind == "newer version") {
-        makeFile(path, 3, "update meta set value = '3' where name = 'schema_version'");
+        const QByteArray newer = QStringLiteral("update meta set value = '%1' where name = 'schema_version'")
+                                     .arg(Schema::Version + 1)
+                                     .toUtf8();
+        makeFile(path, 3, newer.constData());
     } else if (kind == "missing table") {
         makeFile(path, 3, "drop table sbeizhu");
     } else if (kind == "missing column") {

@@ -59,7 +59,8 @@ void TestStartup::refusedFileShowsReason() {
     {
         Connection con;
         con.open(path, TDM::DatabasePassword);
-        con.exec("update meta set value = '3' where name = 'schema_version'");
+        con.exec("update meta set value = :v where name = 'schema_version'",
+                 {{"v", QString::number(Schema::Version + 1)}});
     }
     MsgBox::queueAnswer(MsgBox::Answer::Ok);
     Program::createObjects(path);
