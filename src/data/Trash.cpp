@@ -257,7 +257,7 @@ int purgeIfDue(Connection& con, const QDate& today) {
 
 QString listSql() {
     // A dictionary entry shows its name in a column of its own, a record its fields.
-    return QStringLiteral("select id, deletedat, account, source, "
+    return QStringLiteral("select id, deletedat, coalesce(nullif(account, ''), '（未登录）') as account, source, "
                           "case when source in ('expenses', 'sincome') then null "
                           "else coalesce(xingming, xiangmu, leibie, zffs, beizhu) end as entry, "
                           "case when source in ('expenses', 'sincome') then datee end as datee, "

@@ -26,9 +26,11 @@ QString recordText(const QVariantMap& values) {
     return parts.join(QLatin1Char(' '));
 }
 
-QString conflict() {
-    return QStringLiteral("这条记录已被其他程序修改或删除，无法撤销。");
-}
+// The file no longer holds what the step left: this step can never be taken back.
+struct Overtaken : DbError {
+    explicit Overtaken(const QString& message = QStringLiteral("这条记录已被其他程序修改或删除，无法撤销。"))
+        : DbError(message) {}
+};
 
 } // namespace
 
@@ -102,15 +104,20 @@ void UndoStack::undo(const QString& account) {
         return;
     const Step step = m_steps.back();
     m_steps.pop_back();
-    // Given up whether it works or not: a step another copy overtook never becomes possible again.
-    struct Notify {
-        UndoStack* stack;
-        ~Notify() { emit stack->changed(); }
-    } notify{this};
-    Transaction tx(m_con);
-    for (auto it = step.changes.crbegin(); it != step.changes.crend(); ++it)
-        undoChange(*it, account);
-    tx.commit();
+    try {
+        Transaction tx(m_con);
+        for (auto it = step.changes.crbegin(); it != step.changes.crend(); ++it)
+            undoChange(*it, account);
+        tx.commit();
+    } catch (const Overtaken&) {
+        // Given up: a step another copy overtook never becomes possible again.
+        emit changed();
+        throw;
+    } catch (...) {
+        m_steps.push_back(step); // the file was busy or failed: the step may work another time
+        throw;
+    }
+    emit changed();
 }
 
 void UndoStack::undoChange(const Dataset::Change& change, const QString& account) {
@@ -130,7 +137,7 @@ void UndoStack::undoChange(const Dataset::Change& change, const QString& account
         QVariantMap params;
         const QString where = condition(change.after, params);
         if (Trash::moveToTrash(m_con, change.table, where, params, account).isEmpty())
-            throw DbError(conflict());
+            throw Overtaken();
         break;
     }
     case Dataset::Change::Kind::Update: {
@@ -145,12 +152,24 @@ void UndoStack::undoChange(const Dataset::Change& change, const QString& account
         if (m_con.execNative(
                 QStringLiteral("update %1 set %2 where %3").arg(change.table, sets.join(QStringLiteral(", ")), where),
                 params) == 0)
-            throw DbError(conflict());
+            throw Overtaken();
         break;
     }
     case Dataset::Change::Kind::Delete:
         if (change.keptAs.isEmpty())
-            throw DbError(QStringLiteral("删除的记录没有放入回收站，无法撤销。"));
+            throw Overtaken(QStringLiteral("删除的记录没有放入回收站，无法撤销。"));
+        for (qint64 kept : change.keptAs) {
+            // Restored or emptied by another copy, or its id in use again: the record is not this step's any more.
+            const QVariant recordId = m_con.scalar(QStringLiteral("select recordid from trash where id = :id"),
+                                                   {{QStringLiteral("id"), kept}});
+            if (recordId.isNull())
+                throw Overtaken(QStringLiteral("删除的记录已不在回收站里（可能已被另一个程序恢复或清空），无法撤销。"));
+            if (m_con
+                    .scalar(QStringLiteral("select count(*) from %1 where id = :id").arg(change.table),
+                            {{QStringLiteral("id"), recordId}})
+                    .toInt() > 0)
+                throw Overtaken(QStringLiteral("这条记录已被另一个程序恢复，无法撤销。"));
+        }
         Trash::restore(m_con, change.keptAs, Trash::Ids::KeepOnly);
         break;
     }

@@ -28,7 +28,8 @@ public:
     // The tables the next undo writes to.
     QStringList nextTables() const;
     // Takes back the newest step in one transaction; account is who did (for the trash). A step that cannot be
-    // taken back any more is dropped and a DbError says why; the file is then as it was.
+    // taken back any more (another copy changed its records) is dropped and a DbError says why; any other
+    // failure keeps it for another try. Either way the file is as it was.
     void undo(const QString& account);
     void clear();
 
