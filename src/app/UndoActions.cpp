@@ -101,8 +101,8 @@ void TForm1::UndoClick() {
 void TForm1::refreshAfterRecordsChanged() {
     reopenEntryDataset(true);
     reopenEntryDataset(false);
-    RefreshExpenseDayBars();
-    RefreshIncomeDayBars();
+    // The bars show the sub-tab in view: expenses or incomes.
+    refreshDayBars(expenseShown());
     const struct {
         Dataset* ds;
         DataGrid* grid;

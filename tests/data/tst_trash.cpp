@@ -62,6 +62,7 @@ private slots:
     void refusedDeleteKeepsNothing();
     void restoreTakesNewIdOnlyWhereAllowed();
     void dictionaryEntriesGoAndComeBack();
+    void restoredRecordFollowsConflictRule();
     void oldRowsLeaveOncePerDay();
     void undoSaveEditDelete();
     void undoRefusedAfterAnotherCopysChange();
@@ -173,6 +174,31 @@ void TestTrash::dictionaryEntriesGoAndComeBack() {
     QCOMPARE(r.restored, 2);
     QCOMPARE(Dictionaries::itemsOfCategory(db.con(), Codes::Kind::Expense, "餐饮"), QStringList{"午饭"});
     QCOMPARE(db.con().scalar("select zbianma from xiangmu where xiangmu = '午饭'").toString(), itemCode);
+}
+
+// Another copy deletes a record this copy shows and restores it: it is the same record again, so this copy's
+// edit of it is saved; deleted and not yet restored, the edit is refused as any edit of a deleted record is.
+void TestTrash::restoredRecordFollowsConflictRule() {
+    TestDb db;
+    addMarch(db);
+    Dataset* ds = db.dm->ADOQ;
+    openMarch(ds);
+    OtherCopy other(db.path());
+    Trash::restore(other.con, Trash::moveToTrash(other.con, "expenses", "id = 2", {}, "b"));
+    ds->moveTo(1);
+    ds->setText("moneye", "5");
+    QVERIFY(ds->post());
+    QCOMPARE(db.con().scalar("select moneye from expenses where id = 2").toDouble(), 5.0);
+    Trash::moveToTrash(other.con, "expenses", "id = 3", {}, "b");
+    ds->moveTo(2);
+    ds->setText("moneye", "6");
+    try {
+        ds->post();
+        QFAIL("an edit of a record in the trash was saved");
+    } catch (const DbError& e) {
+        QCOMPARE(e.message(), QString("这条记录已被其他程序修改或删除，请刷新后重试。"));
+    }
+    QCOMPARE(db.con().scalar("select count(*) from expenses where id = 3").toInt(), 0);
 }
 
 // Rows stay KeepDays whole days; the removal runs at the first start of a day only.

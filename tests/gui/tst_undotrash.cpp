@@ -8,6 +8,7 @@
 #include "TrashWindow.h"
 
 #include <QCheckBox>
+#include <QLabel>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QToolButton>
@@ -157,10 +158,11 @@ void TestUndoTrash::undoSaveEditDeleteByKeyboard() {
     DataGrid* g = f.grid("DBGridEh1");
 
     f.click("SpeedButton1");
-    f.typeInto(g, 5, 7, "30");
     f.giveItem(DM->ADOQ);
+    f.typeInto(g, 5, 7, "30");
     MsgBox::queueAnswer(MsgBox::Answer::Ok);
     f.click("SpeedButton3");
+    QCOMPARE(MsgBox::shown().last().text, QString("[ 支出录入 ] 数据修改或保存成功！"));
     QVERIFY2(undo->toolTip().startsWith("撤销（Ctrl+Z）：新增支出记录（") && undo->toolTip().contains("午饭 ￥30.00）"),
              qPrintable(undo->toolTip()));
     const QStringList afterSave = f.shown();
