@@ -7,6 +7,8 @@
 #include "Transaction.h"
 #include "Trash.h"
 
+#include <algorithm>
+
 namespace {
 
 // "2024-3-5 张三 午饭 ￥12.00": enough of a record for the user to know it.
@@ -99,6 +101,21 @@ void UndoStack::clear() {
     emit changed();
 }
 
+void UndoStack::forgetTrashRows(const QList<qint64>& ids) {
+    const auto keptThere = [&ids](const Step& step) {
+        for (const Dataset::Change& c : step.changes)
+            for (qint64 kept : c.keptAs)
+                if (ids.isEmpty() || ids.contains(kept))
+                    return true;
+        return false;
+    };
+    const auto end = std::remove_if(m_steps.begin(), m_steps.end(), keptThere);
+    if (end == m_steps.end())
+        return;
+    m_steps.erase(end, m_steps.end());
+    emit changed();
+}
+
 void UndoStack::undo(const QString& account) {
     if (m_steps.empty())
         return;
@@ -163,7 +180,7 @@ void UndoStack::undoChange(const Dataset::Change& change, const QString& account
             const QVariant recordId = m_con.scalar(QStringLiteral("select recordid from trash where id = :id"),
                                                    {{QStringLiteral("id"), kept}});
             if (recordId.isNull())
-                throw Overtaken(QStringLiteral("删除的记录已不在回收站里（可能已被另一个程序恢复或清空），无法撤销。"));
+                throw Overtaken(QStringLiteral("删除的记录已不在回收站里（已被恢复，或回收站已清空），无法撤销。"));
             if (m_con
                     .scalar(QStringLiteral("select count(*) from %1 where id = :id").arg(change.table),
                             {{QStringLiteral("id"), recordId}})

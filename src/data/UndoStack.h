@@ -32,6 +32,9 @@ public:
     // failure keeps it for another try. Either way the file is as it was.
     void undo(const QString& account);
     void clear();
+    // Trash rows restored or emptied by hand: the deletes they kept can no longer be taken back, so their steps
+    // go (all steps holding a delete when ids is empty).
+    void forgetTrashRows(const QList<qint64>& ids);
 
 signals:
     void changed();

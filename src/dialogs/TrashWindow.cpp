@@ -24,10 +24,10 @@ QList<GridColumn> trashColumns() {
         return c;
     };
     QList<GridColumn> columns{
-        GridColumn::recordNumber(),    col("deletedat", "删除时间", 140), col("account", "账户", 70),
-        col("sourcename", "类型", 70), col("entry", "名称", 90),          col("datee", "日期", 80),
-        col("teller", "人员", 60),     col("leibie", "类别", 70),         col("item", "项目", 70),
-        col("moneye", "金额", 90),     col("zffs", "方式", 60),           col("beizhu", "备注", 120)};
+        GridColumn::recordNumber(),    col("deletedat", "删除时间", 150), col("account", "账户", 80),
+        col("sourcename", "类型", 62), col("entry", "名称", 60),          col("datee", "日期", 80),
+        col("teller", "人员", 55),     col("leibie", "类别", 55),         col("item", "项目", 60),
+        col("moneye", "金额", 85),     col("zffs", "方式", 55),           col("beizhu", "备注", 100)};
     columns[9].money = true;
     return columns;
 }
@@ -51,7 +51,7 @@ TrashWindow::TrashWindow(QWidget* parent) : QDialog(parent) {
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint |
                    Qt::WindowCloseButtonHint);
     setModal(false);
-    resize(900, 460);
+    resize(960, 460);
     auto* layout = new QVBoxLayout(this);
     TrashNote = new QLabel(this);
     TrashNote->setObjectName(QStringLiteral("TrashNote"));
@@ -144,6 +144,7 @@ void TrashWindow::RestoreClick() {
         refresh();
         throw;
     }
+    DM->undoStack->forgetTrashRows(ids);
     refresh();
     if (result.restored > 0 || result.present > 0)
         emit restored();
@@ -160,5 +161,6 @@ void TrashWindow::EmptyClick() {
             QStringLiteral("回收站")))
         return;
     Trash::empty(DM->ADOCon);
+    DM->undoStack->forgetTrashRows({});
     refresh();
 }

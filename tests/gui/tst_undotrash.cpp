@@ -121,6 +121,8 @@ void TestUndoTrash::deleteThreeThenRestoreFromTrash() {
     QCOMPARE(f.shown(), page);
     QCOMPARE(list->model()->rowCount(), 0);
     QVERIFY(!trash->TrashRestore->isEnabled());
+    // The delete is undone by the restore: nothing is left to take back.
+    QVERIFY(!f.undoButton()->isEnabled());
 }
 
 void TestUndoTrash::emptyingIsForTheAdministrator() {
@@ -144,6 +146,7 @@ void TestUndoTrash::emptyingIsForTheAdministrator() {
     QCOMPARE(f.count("trash"), 0);
     QCOMPARE(trash->TrashGrid->model()->rowCount(), 0);
     QCOMPARE(f.count("expenses"), 3);
+    QVERIFY(!DM->undoStack->canUndo()); // the delete it kept can no longer be taken back
 }
 
 // A new record typed and saved, an amount changed and saved, a record deleted: Ctrl+Z on the grid takes them
