@@ -149,8 +149,9 @@ void TestDataFile::badFileRefusedUnchanged_data() {
                                << "密码不对";
     QTest::newRow("directory") << "directory"
                                << "是一个文件夹";
-    QTest::newRow("newer version") << "newer version"
-                                   << "数据库文件来自更新版本的程序（版本 3），请升级本程序。";
+    QTest::newRow("newer version")
+        << "newer version"
+        << QStringLiteral("数据库文件来自更新版本的程序（版本 %1），请升级本程序。").arg(Schema::Version + 1);
     QTest::newRow("missing table") << "missing table"
                                    << "缺少数据表“sbeizhu”";
     QTest::newRow("missing column") << "missing column"

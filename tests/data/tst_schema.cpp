@@ -49,7 +49,7 @@ void TestSchema::tablesAndFixedRows() {
     QCOMPARE(db.con().scalar("select flagg from flagg where flagname = 'dl'").toInt(), 0);
     QVERIFY(!db.dm->loginRequired());
     QCOMPARE(db.con().scalar("select count(*) from sqlite_master where type = 'index' and sql is not null").toInt(),
-             18);
+             19);
 }
 
 void TestSchema::fileIsEncrypted() {

@@ -69,7 +69,8 @@ void TestStartup::refusedFileShowsReason() {
     const MsgBox::Shown box = MsgBox::shown()[0];
     QCOMPARE(box.icon, MsgBox::Icon::None);
     QCOMPARE(box.text, "程序有误，请联系开发者（" + TDM::SupportAddress() +
-                           "）\n\n原因：数据库文件来自更新版本的程序（版本 3），请升级本程序。");
+                           QStringLiteral("）\n\n原因：数据库文件来自更新版本的程序（版本 %1），请升级本程序。")
+                               .arg(Schema::Version + 1));
     QVERIFY(box.text.contains("help/2.htm 中的“程序无法打开数据”一节"));
     QVERIFY(Form1); // start-up went on
 }
