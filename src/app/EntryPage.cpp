@@ -227,6 +227,8 @@ void TForm1::buildEntryToolbar(QWidget* page) {
     SpeedButton11 = toolButton(Panel10, "SpeedButton11", "刷新收支汇总");
     for (QToolButton* b : {SpeedButton1, SpeedButton2, SpeedButton3, SpeedButton10, SpeedButton11})
         row->addWidget(b);
+    UndoButton1 = buildUndoButton(Panel10, QStringLiteral("UndoButton1"));
+    row->addWidget(UndoButton1);
     row->addStretch(1);
 }
 

@@ -210,6 +210,9 @@ QWidget* TForm1::buildQueryPage() {
     SpeedButton6 = flatButton(Panel30, "SpeedButton6", "导出到excel");
     for (QToolButton* b : {SpeedButton4, SpeedButton5, SpeedButton6})
         bar->addWidget(b);
+    UndoButton2 = buildUndoButton(Panel30, QStringLiteral("UndoButton2"));
+    UndoButton2->setAutoRaise(true);
+    bar->addWidget(UndoButton2);
     bar->addStretch(1);
     left->addWidget(Panel30);
     buildResultTabs(page);

@@ -61,6 +61,7 @@ void TForm1::buildFrame() {
     dxNavBar1Item5 = dxNavBar1->addItem(system, QStringLiteral("dxNavBar1Item5"), QStringLiteral("收支查询"));
     dxNavBar1Item9 = dxNavBar1->addItem(system, QStringLiteral("dxNavBar1Item9"), QStringLiteral("报表查询"));
     dxNavBar1Item10 = dxNavBar1->addItem(system, QStringLiteral("dxNavBar1Item10"), QStringLiteral("系统管理"));
+    dxNavBar1Item11 = dxNavBar1->addItem(system, QStringLiteral("dxNavBar1Item11"), QStringLiteral("回收站"));
     const int help = dxNavBar1->addGroup(QStringLiteral("帮助栏"));
     dxNavBar1Item1 = dxNavBar1->addItem(help, QStringLiteral("dxNavBar1Item1"), QStringLiteral("关于"));
     dxNavBar1Item2 = dxNavBar1->addItem(help, QStringLiteral("dxNavBar1Item2"), QStringLiteral("帮助"));
@@ -133,6 +134,7 @@ void TForm1::connectFrame() {
     connectGuarded(dxNavBar1Item5, &QToolButton::clicked, this, &TForm1::dxNavBar1Item5Click);
     connectGuarded(dxNavBar1Item9, &QToolButton::clicked, this, &TForm1::dxNavBar1Item9Click);
     connectGuarded(dxNavBar1Item10, &QToolButton::clicked, this, &TForm1::dxNavBar1Item10Click);
+    connectGuarded(dxNavBar1Item11, &QToolButton::clicked, this, &TForm1::dxNavBar1Item11Click);
     connectGuarded(dxNavBar1Item1, &QToolButton::clicked, this, &TForm1::dxNavBar1Item1Click);
     connectGuarded(dxNavBar1Item2, &QToolButton::clicked, this, &TForm1::dxNavBar1Item2Click);
     connectGuarded(dxNavBar1Item3, &QToolButton::clicked, this, &TForm1::dxNavBar1Item3Click);
@@ -145,6 +147,7 @@ void TForm1::connectFrame() {
 void TForm1::connectDataModule() {
     connectEntryData();
     connectQueryData();
+    connectUndo();
 }
 
 void TForm1::enterAfterLogin(const QString& userMarker) {

@@ -27,6 +27,7 @@ class QRadioButton;
 class QTreeWidget;
 class Report;
 class ReportPreview;
+class TrashWindow;
 class QSplitter;
 class QLabel;
 class QProgressBar;
@@ -73,6 +74,7 @@ public:
     QToolButton* dxNavBar1Item5;
     QToolButton* dxNavBar1Item9;
     QToolButton* dxNavBar1Item10;
+    QToolButton* dxNavBar1Item11; // "回收站"
 
     // Handlers of the frame.
     void FormCreate();
@@ -84,6 +86,7 @@ public:
     void dxNavBar1Item5Click();
     void dxNavBar1Item9Click();
     void dxNavBar1Item10Click();
+    void dxNavBar1Item11Click();
     void Panel2Click();
 
     // Entry page.
@@ -243,6 +246,16 @@ public:
 
     void RefreshIncomeExpenseSummary(const QDate& begin, const QDate& end);
 
+    // Undo and the trash (UndoActions.cpp). The 撤销 buttons of the entry and query tool bars and Ctrl+Z on
+    // those pages take back the last save or delete of this run; an edit not saved yet goes first, as Esc.
+    QToolButton* UndoButton1 = nullptr; // entry page
+    QToolButton* UndoButton2 = nullptr; // query page
+    TrashWindow* FormTrash = nullptr;   // made at its first showing
+    void UndoClick();
+    // Records changed under the pages (an undo, a restore from the trash): the entry and query grids are read
+    // again, their footers and the day bars follow.
+    void refreshAfterRecordsChanged();
+
     // Reports page (ReportsPage.cpp).
     QTreeWidget* TreeView1;
     QTabWidget* cxPageControl4;
@@ -284,6 +297,11 @@ private:
     QString deleteQuestion(DataGrid* grid, const QList<int>& rows) const;
 
     void buildFrame();
+    QToolButton* buildUndoButton(QWidget* bar, const QString& name);
+    void connectUndo();
+    void updateUndoButtons();
+    // The grid whose pending edit an undo would take back first, or nullptr.
+    DataGrid* gridWithPendingEdit() const;
     void nameNavigationToggle();
     QWidget* buildEntryPage();
     void buildSummaryTab();

@@ -12,6 +12,7 @@
 #include <QDate>
 #include <QLocale>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <atomic>
 #include <cmath>
 #ifdef __GLIBC__
@@ -783,14 +784,18 @@ bool Dataset::post() {
         beforePost(*this);
     const int row = m_current;
     validate(row);
+    Change change;
+    change.table = m_table;
     if (m_state == State::Insert)
-        writeInsert(row);
+        writeInsert(row, change);
     else
-        writeUpdate(row);
+        writeUpdate(row, change);
     m_original.clear();
     m_modified = false;
     setState(State::Browse);
     emit rowChanged(row);
+    if (change.id.isValid())
+        reportChange(change);
     if (belongsToResult && !belongsToResult(*this)) {
         dropRow(row);
         currentAfterDrop(row);
@@ -800,7 +805,14 @@ bool Dataset::post() {
     return true;
 }
 
-void Dataset::writeInsert(int row) {
+void Dataset::reportChange(const Change& change) {
+    if (m_batch)
+        m_batch->append(change);
+    else if (changesWritten)
+        changesWritten({change});
+}
+
+void Dataset::writeInsert(int row, Change& change) {
     QStringList cols, marks;
     QVariantMap params;
     for (int f = 0; f < m_fields.size(); ++f) {
@@ -816,11 +828,17 @@ void Dataset::writeInsert(int row) {
                                              .arg(m_table, cols.join(QStringLiteral(", ")), marks.join(", "));
     m_con.execNative(sql, params);
     const int id = fieldIndex(QStringLiteral("id"));
-    if (id >= 0)
+    if (id >= 0) {
         changeCell(row, id, m_con.lastInsertId());
+        change.kind = Change::Kind::Insert;
+        change.id = valueAt(row, id);
+        for (int f = 0; f < m_fields.size(); ++f)
+            if (params.contains(QStringLiteral("p%1").arg(f)))
+                change.after.insert(m_fields[f].name, valueAt(row, f));
+    }
 }
 
-void Dataset::writeUpdate(int row) {
+void Dataset::writeUpdate(int row, Change& change) {
     const int id = fieldIndex(QStringLiteral("id"));
     if (id < 0 || valueAt(row, id).isNull())
         throw DbError(QStringLiteral("数据集 %1 的记录没有编号，无法保存。").arg(m_name));
@@ -840,6 +858,8 @@ void Dataset::writeUpdate(int row) {
         checks << QStringLiteral("%1 is :o%2").arg(def.name).arg(f);
         params[QStringLiteral("p%1").arg(f)] = now;
         params[QStringLiteral("o%1").arg(f)] = was;
+        change.before.insert(def.name, was);
+        change.after.insert(def.name, now);
     }
     if (sets.isEmpty())
         return;
@@ -848,6 +868,8 @@ void Dataset::writeUpdate(int row) {
                             .arg(m_table, sets.join(QStringLiteral(", ")), checks.join(QStringLiteral(" and ")));
     if (m_con.execNative(sql, params) == 0)
         throw DbError(QStringLiteral("这条记录已被其他程序修改或删除，请刷新后重试。"));
+    change.kind = Change::Kind::Update;
+    change.id = valueAt(row, id);
 }
 
 void Dataset::removeRows(const QList<int>& rows) {
@@ -859,12 +881,18 @@ void Dataset::removeRows(const QList<int>& rows) {
         moveTo(row); // a row shown but not read yet is read first
         marks << bookmark();
     }
+    QList<Change> batch;
+    m_batch = &batch;
+    auto stopCollecting = qScopeGuard([this] { m_batch = nullptr; });
     Transaction all(m_con);
     for (Bookmark mark : marks) {
         gotoBookmark(mark);
         remove();
     }
     all.commit();
+    m_batch = nullptr;
+    if (changesWritten && !batch.isEmpty())
+        changesWritten(batch);
 }
 
 void Dataset::remove() {
@@ -885,6 +913,7 @@ void Dataset::remove() {
     // copy's edit with it unseen.
     QStringList checks{QStringLiteral("id = :id")};
     QVariantMap params{{QStringLiteral("id"), valueAt(row, id)}};
+    Change change{Change::Kind::Delete, m_table, valueAt(row, id), {}, {}, {}};
     for (int f = 0; f < m_fields.size(); ++f) {
         const FieldDef& def = m_fields[f];
         if (f == id || def.calculated || def.readOnly || def.type == FieldType::AutoInc ||
@@ -892,10 +921,15 @@ void Dataset::remove() {
             continue; // only what was read can be compared
         checks << QStringLiteral("%1 is :o%2").arg(def.name).arg(f);
         params[QStringLiteral("o%1").arg(f)] = valueAt(row, f);
+        change.before.insert(def.name, valueAt(row, f));
     }
-    const QString sql = QStringLiteral("delete from %1 where %2").arg(m_table, checks.join(QStringLiteral(" and ")));
-    if (m_con.execNative(sql, params) == 0)
+    const QString where = checks.join(QStringLiteral(" and "));
+    Transaction tx(m_con);
+    if (keepDeleted)
+        change.keptAs = keepDeleted(m_table, where, params);
+    if (m_con.execNative(QStringLiteral("delete from %1 where %2").arg(m_table, where), params) == 0)
         throw DbError(QStringLiteral("这条记录已被其他程序修改或删除，请刷新后重试。"));
+    tx.commit();
     forgetRow(row);
     const bool appended = row >= resultEnd();
     emit aboutToRemoveRow(row);
@@ -907,6 +941,7 @@ void Dataset::remove() {
     m_current = -1;
     setCurrent(m_order.empty() ? -1 : std::min(row, int(m_order.size()) - 1));
     m_eof = m_bof = m_order.empty();
+    reportChange(change);
     if (afterDelete)
         afterDelete(*this);
 }

@@ -138,6 +138,23 @@ public:
     QVariant parseText(int field, const QString& text) const;
 
     Hook beforeInsert, afterInsert, beforePost, afterPost, afterDelete, calcFields;
+
+    // A record written to the file through this dataset, by column name.
+    struct Change {
+        enum class Kind { Insert, Update, Delete };
+        Kind kind = Kind::Insert;
+        QString table;
+        QVariant id;
+        QVariantMap before;   // Update: the changed columns as they were; Delete: the columns as read
+        QVariantMap after;    // Insert: every column written; Update: the changed columns
+        QList<qint64> keptAs; // Delete: what keepDeleted returned
+    };
+    // Runs inside a delete's transaction before the record goes, with the delete's own condition (SQLite text
+    // over the table's columns and its parameters): keeps a copy of the record and says where. A failure of
+    // either the copy or the delete leaves both undone.
+    std::function<QList<qint64>(const QString& table, const QString& where, const QVariantMap& params)> keepDeleted;
+    // After a post, or after the deletes of one removeRows together, once they are in the file.
+    std::function<void(const QList<Change>& changes)> changesWritten;
     // Asked after a post with the saved record current: false when the record no longer belongs to this
     // result (a date outside the period the statement selects). It stays in the file and leaves the rows
     // shown, before afterPost runs, so counts and sums hold only what the statement would select.
@@ -178,8 +195,10 @@ private:
     void validate(int row) const;
     int leaveRow(int target);
     bool dropUntouchedInsert();
-    void writeInsert(int row);
-    void writeUpdate(int row);
+    void writeInsert(int row, Change& change);
+    void writeUpdate(int row, Change& change);
+    void reportChange(const Change& change);
+    QList<Change>* m_batch = nullptr; // removeRows collects its deletes here
     double engineSum(int field);
     std::unique_ptr<Statement> onCursorHandle(const QString& sql) const;
     QString aggregateSql(const QStringList& aggregates) const;

@@ -3,6 +3,7 @@
 #include "Connection.h"
 #include "DbError.h"
 #include "Transaction.h"
+#include "Trash.h"
 
 namespace Dictionaries {
 namespace {
@@ -269,13 +270,16 @@ QString itemsFirstMessage(Codes::Kind kind) {
     return QStringLiteral("请先删除相关的[%1]！").arg(label(items(kind)));
 }
 
-int remove(Connection& con, Dict d, const QString& entry) {
+int remove(Connection& con, Dict d, const QString& entry, const QString& account) {
     const Info i = info(d);
     Transaction tx(con);
     // Whatever a list shows: an item under any row of this name keeps the category alive. The check and the
     // delete are one transaction, so no copy adds an item in between.
     if (hasItems(con, d, entry))
         throw DbError(itemsFirstMessage(kindOf(d)));
+    // The entry waits in the trash, copied in the delete's transaction.
+    Trash::keep(con, QLatin1String(i.table), QStringLiteral("%1 = :name").arg(QLatin1String(i.column)),
+                {{QStringLiteral("name"), entry}}, account);
     const int rows = con.exec(
         QStringLiteral("delete * from %1 where %2 = :name").arg(QLatin1String(i.table), QLatin1String(i.column)),
         {{QStringLiteral("name"), entry}});

@@ -105,8 +105,9 @@ QString itemsFirstMessage(Codes::Kind kind);
 
 // Deletes every entry with this text and returns how many rows went (0: another copy deleted it already).
 // A category with any item under its code in the database is refused with DbError
-// "请先删除相关的[支出项目]！" (income "…[收入项目]！") and nothing is deleted.
-int remove(Connection& con, Dict d, const QString& entry);
+// "请先删除相关的[支出项目]！" (income "…[收入项目]！") and nothing is deleted. The rows go to the trash,
+// stamped with account.
+int remove(Connection& con, Dict d, const QString& entry, const QString& account = {});
 
 // ---- Renaming ----
 

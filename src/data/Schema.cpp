@@ -41,6 +41,7 @@ struct TableDef {
     QString name;
     QStringList columns; // column definitions; the name is the first word
     bool autoId = true;  // an auto-number id before them
+    int since = 1;       // the schema version that brought the table
 };
 
 QString createStatement(const TableDef& t) {
@@ -64,6 +65,32 @@ QStringList recordColumns() {
             money("moneye"), text("beizhu", 255), text("zffs", 50)};
 }
 
+// Deleted rows of every table that sends its deletes here: where they came from, when and by whom, and the
+// row itself under its own column names (a source fills the columns it has, the rest stay null). Values
+// are copied as stored, so the checks of their own table already hold for them.
+QStringList trashColumns() {
+    return {QStringLiteral("source TEXT NOT NULL"),
+            QStringLiteral("recordid INTEGER"),
+            QStringLiteral("deletedat TEXT NOT NULL"),
+            QStringLiteral("account TEXT"),
+            QStringLiteral("datee DATE"),
+            QStringLiteral("teller TEXT"),
+            QStringLiteral("leibie TEXT"),
+            QStringLiteral("item TEXT"),
+            QStringLiteral("moneye DOUBLE"),
+            QStringLiteral("beizhu TEXT"),
+            QStringLiteral("zffs TEXT"),
+            QStringLiteral("xingming TEXT"),
+            QStringLiteral("bianma TEXT"),
+            QStringLiteral("fbianma TEXT"),
+            QStringLiteral("zbianma TEXT"),
+            QStringLiteral("xiangmu TEXT")};
+}
+
+QStringList trashIndexes() {
+    return {QStringLiteral("create index if not exists trash_deletedat on trash (deletedat)")};
+}
+
 QList<TableDef> tables() {
     QList<TableDef> t;
     t << TableDef{"expenses", recordColumns()} << TableDef{"sincome", recordColumns()};
@@ -78,6 +105,7 @@ QList<TableDef> tables() {
     t << TableDef{"users", {text("username", 50), text("truename", 50), text("psw", 200, false), yesNo("qx")}};
     t << TableDef{"flagg", {text("flagname", 50), yesNo("flagg")}};
     t << TableDef{"meta", {QStringLiteral("name TEXT PRIMARY KEY"), QStringLiteral("value TEXT")}, false};
+    t << TableDef{"trash", trashColumns(), true, 3};
     return t;
 }
 
@@ -109,6 +137,7 @@ QStringList statements() {
       << QStringLiteral("create index sbeizhu_beizhu on sbeizhu (beizhu)")
       << QStringLiteral("create index users_username on users (username)");
     s << sumIndexes();
+    s << trashIndexes();
     return s;
 }
 
@@ -171,6 +200,8 @@ void check(Connection& con) {
     // Every table and column now, so that a damaged file is refused at start, not later with the
     // engine's own words.
     for (const TableDef& t : tables()) {
+        if (t.since > version)
+            continue; // the upgrade adds it
         Statement st = con.prepareNative(QStringLiteral("pragma table_info(%1)").arg(t.name));
         QStringList present;
         while (st.step())
@@ -196,6 +227,17 @@ void upgrade(Connection& con) {
         for (const QString& st : sumIndexes())
             con.execNative(st);
         con.execNative(QStringLiteral("update meta set value = '2' where name = 'schema_version'"));
+        tx.commit();
+    }
+    if (version < 3) {
+        Transaction tx(con);
+        for (const TableDef& t : tables())
+            if (t.since == 3)
+                con.execNative(createStatement(t).replace(QStringLiteral("create table"),
+                                                          QStringLiteral("create table if not exists")));
+        for (const QString& st : trashIndexes())
+            con.execNative(st);
+        con.execNative(QStringLiteral("update meta set value = '3' where name = 'schema_version'"));
         tx.commit();
     }
 }

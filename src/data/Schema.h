@@ -9,7 +9,8 @@ class Connection;
 namespace Schema {
 
 // 1: the first. 2: indexes on (datee, moneye), so that a period's sum reads an index alone.
-constexpr int Version = 2;
+// 3: the trash table, where deleted records wait to be restored.
+constexpr int Version = 3;
 
 // Creates every table, index and fixed row on an empty database, in one transaction.
 void create(Connection& con);

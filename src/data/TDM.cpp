@@ -9,6 +9,7 @@
 #include "Passwords.h"
 #include "Periods.h"
 #include "Transaction.h"
+#include "Trash.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -92,6 +93,22 @@ TDM::TDM(QObject* parent) : QObject(parent) {
     ADOQpercent = make("ADOQpercent", "select sum(moneye) as datesum  from expenses where datee between :bd and :ed",
                        {{"datesum", FieldType::Float}});
     ADOQcommon = make("ADOQcommon", QString(), {});
+    ADOQtrash = make("ADOQtrash", Trash::listSql(),
+                     {{"id", FieldType::Integer, 0, true},
+                      {"deletedat", FieldType::Text, 19, true},
+                      {"account", FieldType::Text, 50, true},
+                      {"source", FieldType::Text, 20, true},
+                      {"sourcename", FieldType::Text, 20, true, true},
+                      {"entry", FieldType::Text, 255, true},
+                      {"datee", FieldType::Date, 0, true},
+                      {"teller", FieldType::Text, 50, true},
+                      {"leibie", FieldType::Text, 50, true},
+                      {"item", FieldType::Text, 50, true},
+                      {"moneye", FieldType::Float, 0, true},
+                      {"beizhu", FieldType::Text, 255, true},
+                      {"zffs", FieldType::Text, 50, true},
+                      {"recordid", FieldType::Integer, 0, true}});
+    undoStack = new UndoStack(ADOCon, this);
 
     connectDatasetEvents();
 }
@@ -123,6 +140,16 @@ void TDM::connectDatasetEvents() {
     ADOQuery->calcFields = hook(&TDM::ADOQueryCalcFields);
     ADOQuery2->calcFields = hook(&TDM::ADOQuery2CalcFields);
     ADOQusers->beforePost = hook(&TDM::ADOQusersBeforePost);
+    ADOQtrash->calcFields = [](Dataset& ds) {
+        ds.setValue(QStringLiteral("sourcename"), Trash::sourceLabel(ds.asText(QStringLiteral("source"))));
+    };
+    // Deleted records wait in the trash, and every save or delete of them can be taken back.
+    for (Dataset* ds : {ADOQ, ADOQincom, ADOQchaxun, ADOQschaxun}) {
+        ds->keepDeleted = [this](const QString& table, const QString& where, const QVariantMap& params) {
+            return Trash::keep(ADOCon, table, where, params, accountName());
+        };
+        ds->changesWritten = [this](const QList<Dataset::Change>& changes) { undoStack->record(changes); };
+    }
     for (Dataset* ds : {ADOQ, ADOQchaxun})
         ds->beforePost = [this](Dataset& d) { checkItemOfCategory(d, true); };
     for (Dataset* ds : {ADOQincom, ADOQschaxun})
@@ -233,7 +260,14 @@ bool TDM::DataModuleCreate() {
     // What a run killed in the middle of a backup or a restore left behind; never what a running copy uses.
     Backup::removeLeftovers(QFileInfo(path).absolutePath());
     Backup::removeLeftovers(Backup::folderFor(path));
-    return openDatabase(path, true);
+    if (!openDatabase(path, true))
+        return false;
+    try {
+        Trash::purgeIfDue(ADOCon, Periods::today());
+    } catch (const DbError&) {
+        // Another copy holds the file for longer than the busy wait: the old rows go at the next start.
+    }
+    return true;
 }
 
 bool TDM::openDatabase(const QString& path, bool dailyBackups) {
@@ -355,6 +389,18 @@ int TDM::logIn(const QString& userName, const QString& password) {
     return 0;
 }
 
+QString TDM::accountName() {
+    if (loggedInUserId == 0)
+        return {};
+    return ADOCon
+        .scalar(QStringLiteral("select username from users where id = :id"), {{QStringLiteral("id"), loggedInUserId}})
+        .toString();
+}
+
+void TDM::undoLastChange() {
+    undoStack->undo(accountName());
+}
+
 QString TDM::administratorName() {
     return ADOCon.scalar(QStringLiteral("select username from users  where id = 1")).toString();
 }
@@ -427,5 +473,6 @@ QString TDM::restoreFrom(const QString& file, const std::function<bool(int, int)
         ds->open();
     if (!error.isNull())
         throw DbError(error);
+    undoStack->clear(); // its steps belong to the data just replaced
     return kept;
 }

@@ -2,6 +2,7 @@
 
 #include "Connection.h"
 #include "Dataset.h"
+#include "UndoStack.h"
 
 #include <QObject>
 #include <functional>
@@ -47,6 +48,15 @@ public:
     Dataset* ADOQusers;
     Dataset* ADOQpercent;
     Dataset* ADOQcommon;
+
+    // The saves and deletes of records in this run, for undo (entry and query datasets).
+    UndoStack* undoStack;
+    // The deleted records and entries waiting in the trash, newest first (read-only).
+    Dataset* ADOQtrash;
+    // The account deletes are stamped with: the logged-in user's name, empty when nobody logged in.
+    QString accountName();
+    // Takes back the newest step of undoStack (see UndoStack::undo).
+    void undoLastChange();
 
     // The person, date text and method of the record that was current when the latest insert began.
     QString LastExpenseTeller, LastExpenseDate, LastExpenseMethod;

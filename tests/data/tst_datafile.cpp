@@ -94,7 +94,10 @@ void makeBadFile(const QString& kind, const QString& dir) {
     } else if (kind == "directory") {
         QVERIFY(QDir(dir).mkdir("kv.dat"));
     } else if (kind == "newer version") {
-        makeFile(path, 3, "update meta set value = '3' where name = 'schema_version'");
+        const QByteArray newer = QStringLiteral("update meta set value = '%1' where name = 'schema_version'")
+                                     .arg(Schema::Version + 1)
+                                     .toUtf8();
+        makeFile(path, 3, newer.constData());
     } else if (kind == "missing table") {
         makeFile(path, 3, "drop table sbeizhu");
     } else if (kind == "missing column") {
@@ -146,8 +149,9 @@ void TestDataFile::badFileRefusedUnchanged_data() {
                                << "密码不对";
     QTest::newRow("directory") << "directory"
                                << "是一个文件夹";
-    QTest::newRow("newer version") << "newer version"
-                                   << "数据库文件来自更新版本的程序（版本 3），请升级本程序。";
+    QTest::newRow("newer version")
+        << "newer version"
+        << QStringLiteral("数据库文件来自更新版本的程序（版本 %1），请升级本程序。").arg(Schema::Version + 1);
     QTest::newRow("missing table") << "missing table"
                                    << "缺少数据表“sbeizhu”";
     QTest::newRow("missing column") << "missing column"

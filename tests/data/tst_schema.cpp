@@ -35,7 +35,7 @@ void TestSchema::tablesAndFixedRows() {
     while (st.step())
         tables << st.text(0);
     QCOMPARE(tables, QStringList({"beizhu", "expenses", "flagg", "leibie", "meta", "people", "sbeizhu", "sincome",
-                                  "sleibie", "ssyfs", "sxiangmu", "users", "xiangmu", "zffs"}));
+                                  "sleibie", "ssyfs", "sxiangmu", "trash", "users", "xiangmu", "zffs"}));
     // Both record tables keep one column order: the detail query unites them by position.
     for (const char* table : {"expenses", "sincome"}) {
         Statement cols = db.con().prepareNative(QString("pragma table_info(%1)").arg(table));
@@ -49,7 +49,7 @@ void TestSchema::tablesAndFixedRows() {
     QCOMPARE(db.con().scalar("select flagg from flagg where flagname = 'dl'").toInt(), 0);
     QVERIFY(!db.dm->loginRequired());
     QCOMPARE(db.con().scalar("select count(*) from sqlite_master where type = 'index' and sql is not null").toInt(),
-             18);
+             19);
 }
 
 void TestSchema::fileIsEncrypted() {
@@ -113,6 +113,7 @@ void TestSchema::olderVersionUpgradedOnOpen() {
         QCOMPARE(indexes(con), 2);
         con.execNative("drop index expenses_datee_moneye");
         con.execNative("drop index sincome_datee_moneye");
+        con.execNative("drop table trash");
         con.execNative("update meta set value = '1' where name = 'schema_version'");
         con.execNative("insert into expenses (datee, moneye) values ('2024-01-02', 5)");
         con.close();
@@ -133,7 +134,7 @@ void TestSchema::olderVersionUpgradedOnOpen() {
     con.open(path, TDM::DatabasePassword);
     QCOMPARE(notices, 1); // the user is told why this start takes longer
     QCOMPARE(indexes(con), 2);
-    QCOMPARE(con.scalar("select value from meta where name = 'schema_version'").toString(), QString("2"));
+    QCOMPARE(con.scalar("select value from meta where name = 'schema_version'").toInt(), Schema::Version);
     {
         Connection again;
         again.open(path, TDM::DatabasePassword);

@@ -924,6 +924,13 @@ void TestQuickEntry::deletions() {
         QCOMPARE(f.field(c)->entries(), QStringList({"张三", "Bob"}));
         QVERIFY(f.field(c)->currentText().isEmpty());
     }
+    // Each entry deleted waits in the trash, in the order deleted.
+    QCOMPARE(f.count("select count(*) from trash"), 3);
+    QCOMPARE(DM->ADOCon
+                 .scalar("select group_concat(source || ':' || coalesce(xiangmu, leibie, xingming)) "
+                         "from (select * from trash order by id)")
+                 .toString(),
+             QString("xiangmu:公交,leibie:交通,people:李四"));
     // A database error leaves the list as it was.
     f.clickEntry(f.list("ListBox10"), "工资卡");
     DM->ADOCon.exec("create trigger keep before delete on ssyfs begin select raise(abort, '不许删除'); end");

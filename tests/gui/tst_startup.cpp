@@ -63,7 +63,8 @@ void TestStartup::refusedFileShowsReason() {
     {
         Connection con;
         con.open(path, TDM::DatabasePassword);
-        con.exec("update meta set value = '3' where name = 'schema_version'");
+        con.exec("update meta set value = :v where name = 'schema_version'",
+                 {{"v", QString::number(Schema::Version + 1)}});
     }
     MsgBox::queueAnswer(MsgBox::Answer::Ok);
     Program::createObjects(path);
@@ -72,7 +73,8 @@ void TestStartup::refusedFileShowsReason() {
     const MsgBox::Shown box = MsgBox::shown()[0];
     QCOMPARE(box.icon, MsgBox::Icon::None);
     QCOMPARE(box.text, "程序有误，请联系开发者（" + TDM::SupportAddress() +
-                           "）\n\n原因：数据库文件来自更新版本的程序（版本 3），请升级本程序。");
+                           QStringLiteral("）\n\n原因：数据库文件来自更新版本的程序（版本 %1），请升级本程序。")
+                               .arg(Schema::Version + 1));
     QVERIFY(box.text.contains("help/2.htm 中的“程序无法打开数据”一节"));
     QVERIFY(Form1); // start-up went on
 }
