@@ -23,7 +23,7 @@ inline QString fuzzText(const uint8_t* data, size_t size) {
 }
 
 // SQL text as the engine's tokenizer sees it: its string literals in order, and whether anything is read
-// as a comment ("--", "/*") or as a literal glued to a word before it ("x'41'" is a blob).
+// as a comment ("--", "/*") or as a blob where the translator meant a word and a literal ("x'41'").
 struct SqlReading {
     QList<QString> literals;
     qsizetype comment = -1;
@@ -56,7 +56,12 @@ inline SqlReading readSql(const QString& sql) {
                 return r;
             }
             if (c == QLatin1Char('\'')) {
-                if (i > 0 && (sql[i - 1].isLetterOrNumber() || sql[i - 1] == QLatin1Char('_')) && r.glued < 0)
+                // x'..' (a lone x or X right before the quote) is a blob, not text.
+                const auto wordChar = [&](qsizetype k) {
+                    return k >= 0 && (sql[k].isLetterOrNumber() || sql[k] == QLatin1Char('_'));
+                };
+                if (i > 0 && (sql[i - 1] == QLatin1Char('x') || sql[i - 1] == QLatin1Char('X')) && !wordChar(i - 2) &&
+                    r.glued < 0)
                     r.glued = i;
                 QString v = sql.mid(i + 1, e - i - 1);
                 v.replace(QStringLiteral("''"), QStringLiteral("'"));
