@@ -34,5 +34,5 @@ for t in "${run[@]}"; do
         echo "fuzz_$t found a fault: see build-fuzz/findings/$t/" >&2
         exit 1
     fi
-    grep -E '^(stat::number_of_executed_units|stat::peak_rss_mb)' "$log" || true
+    grep -aE '^(stat::number_of_executed_units|stat::peak_rss_mb)' "$log" || true
 done
