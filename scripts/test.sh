@@ -17,3 +17,7 @@ export QT_QPA_PLATFORM=offscreen
 export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-/tmp/runtime-$(id -u)}
 mkdir -p -m 700 "$XDG_RUNTIME_DIR"
 ctest --test-dir "$dir" --output-on-failure -j2
+# The fuzz targets build with clang (build-fuzz/) and each runs briefly: long runs are scripts/fuzz.sh's.
+if [ "${1:-}" != --sanitize ]; then
+    scripts/fuzz.sh all "${ZORVANE_FUZZ_SECONDS:-2}"
+fi

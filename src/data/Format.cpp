@@ -10,7 +10,8 @@ namespace Format {
 QString dateText(const QDate& date) {
     if (!date.isValid())
         return {};
-    return QStringLiteral("%1-%2-%3").arg(date.year()).arg(date.month()).arg(date.day());
+    // The year keeps four digits ("0999-1-5"): the parser, the SQL literals and stored ISO text all take four.
+    return QStringLiteral("%1-%2-%3").arg(date.year(), 4, 10, QLatin1Char('0')).arg(date.month()).arg(date.day());
 }
 
 QDate parseDate(const QString& text) {
@@ -38,7 +39,9 @@ QString money(double value) {
 QString general(double value) {
     if (value == 0)
         return QStringLiteral("0");
-    return QString::number(value, 'g', 15);
+    const QString text = QString::number(value, 'g', 15);
+    // Next to the largest double, 15 digits round up past it and would read back as no number at all.
+    return std::isfinite(text.toDouble()) ? text : QString::number(value, 'g', 17);
 }
 
 double bankersRound(double value, int decimals) {

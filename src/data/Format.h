@@ -8,7 +8,7 @@
 // Date text and money text: the one place that decides how they look.
 namespace Format {
 
-// "yyyy-M-d", no leading zeros: the date text of every grid, message and SQL literal.
+// "yyyy-M-d", no leading zeros but a four-digit year: the date text of every grid, message and SQL literal.
 QString dateText(const QDate& date);
 
 // Parses date text strictly: "yyyy-M-d", "yyyy-MM-dd" or "yyyy/M/d", optionally followed by a time of day.
@@ -32,6 +32,7 @@ std::optional<double> parseAmount(const QString& text);
 bool isNumber(const QVariant& value);
 
 // Shortest general number text: up to 15 significant digits, no thousands separator, no trailing zeros.
+// (17 digits for the few values next to the largest double, whose 15-digit text would not read back.)
 QString general(double value);
 
 // Rounds halves to the even neighbour (12.5 -> 12, 13.5 -> 14) at the given number of decimals.

@@ -21,6 +21,9 @@ bool isWordChar(QChar c) {
 }
 
 QList<Token> tokenize(const QString& s) {
+    // The engine ends a statement at a NUL, wherever it stands: the rest would be dropped without a word.
+    if (s.contains(QChar(0)))
+        throw DbError(nulMessage());
     QList<Token> out;
     const qsizetype n = s.size();
     qsizetype i = 0;
@@ -56,6 +59,10 @@ QList<Token> tokenize(const QString& s) {
                 throw DbError(QStringLiteral("SQL 语句中的日期没有结束：%1").arg(s));
             out.append({Kind::Date, s.mid(i + 1, close - i - 1)});
             i = close + 1;
+        } else if (c == QLatin1Char('`')) {
+            // Jet has no such quote, but the engine reads one as the start of a name: text meant as
+            // statement would silently become a name.
+            throw DbError(QStringLiteral("SQL 语句中有无法识别的字符 `：%1").arg(s));
         } else if (c == QLatin1Char('[')) {
             const qsizetype close = s.indexOf(QLatin1Char(']'), i + 1);
             if (close < 0)
@@ -85,6 +92,21 @@ QList<Token> tokenize(const QString& s) {
         }
     }
     return out;
+}
+
+// Appends a piece of output text. A blank goes between two pieces the engine would otherwise read as one:
+// "-" and "-1" (from true) make the comment "--", "/" and "*" make "/*", two string literals side by side are one
+// literal with a quote inside, and a word before a literal ("x'41'") makes a blob.
+void join(QString& out, const QString& piece) {
+    if (!out.isEmpty() && !piece.isEmpty()) {
+        const QChar last = out.back();
+        const QChar first = piece.front();
+        if ((last == QLatin1Char('-') && first == QLatin1Char('-')) ||
+            (last == QLatin1Char('/') && first == QLatin1Char('*')) ||
+            (first == QLatin1Char('\'') && (last == QLatin1Char('\'') || isWordChar(last))))
+            out += QLatin1Char(' ');
+    }
+    out += piece;
 }
 
 bool isWord(const Token& t, const char* word) {
@@ -181,20 +203,20 @@ private:
             const Token& tok = t[i];
             switch (tok.kind) {
             case Kind::Date:
-                out += dateLiteral(tok.text);
+                join(out, dateLiteral(tok.text));
                 break;
             case Kind::Open: {
                 const qsizetype close = matchingClose(i, end);
-                out += QLatin1Char('(') + range(i + 1, close) + QLatin1Char(')');
+                join(out, QLatin1Char('(') + range(i + 1, close) + QLatin1Char(')'));
                 i = close;
                 break;
             }
             case Kind::Word: {
                 const qsizetype next = nextSolid(i + 1, end);
                 if (isWord(tok, "true")) {
-                    out += QStringLiteral("-1");
+                    join(out, QStringLiteral("-1"));
                 } else if (isWord(tok, "false")) {
-                    out += QStringLiteral("0");
+                    join(out, QStringLiteral("0"));
                 } else if (isWord(tok, "delete") && next < end && t[next].text == QLatin1String("*")) {
                     out += tok.text;
                     i = next; // the space after "*" is kept
@@ -207,21 +229,15 @@ private:
                     i = count;
                 } else if ((isWord(tok, "iif") || isWord(tok, "isnull")) && next < end && t[next].kind == Kind::Open) {
                     const qsizetype close = matchingClose(next, end);
-                    out += isWord(tok, "iif") ? iif(next, close) : isNull(next, close);
+                    join(out, isWord(tok, "iif") ? iif(next, close) : isNull(next, close));
                     i = close;
                 } else {
-                    out += tok.text;
+                    join(out, tok.text);
                 }
                 break;
             }
-            case Kind::Other:
-                // Jet has no comments: keep two minus signs from reading as one.
-                if (tok.text == QLatin1String("-") && out.endsWith(QLatin1Char('-')))
-                    out += QLatin1Char(' ');
-                out += tok.text;
-                break;
             default:
-                out += tok.text;
+                join(out, tok.text);
             }
         }
         if (!limit.isEmpty()) {

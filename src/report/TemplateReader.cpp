@@ -3,6 +3,7 @@
 #include "ReportFormat.h"
 
 #include <QXmlStreamReader>
+#include <cmath>
 
 namespace TemplateReader {
 
@@ -64,7 +65,8 @@ private:
             return fallback;
         bool ok = false;
         const double v = attr(name).toDouble(&ok);
-        if (!ok || v < 0)
+        // "nan" and "inf" read as numbers too; no length or size can be either.
+        if (!ok || !std::isfinite(v) || v < 0)
             fail(QStringLiteral("属性 %1 的值“%2”不是有效的数值").arg(QLatin1String(name), attr(name)));
         return v;
     }

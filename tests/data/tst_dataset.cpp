@@ -10,6 +10,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <limits>
 #include <thread>
 
 class TestDataset : public QObject {
@@ -49,6 +50,8 @@ private slots:
     void amountsFromCode();
     void amountTexts_data();
     void amountTexts();
+    void amountsWriteBack_data();
+    void amountsWriteBack();
     void textOfExactlyItsWidth();
 
 private:
@@ -674,6 +677,24 @@ void TestDataset::amountTexts_data() {
     QTest::newRow("blank inside") << "12 5" << false << 0.0;
     QTest::newRow("overflow") << "1e400" << false << 0.0;
     QTest::newRow("word") << "12元" << false << 0.0;
+}
+
+// What the grids write (15 significant digits) reads back as the same amount.
+void TestDataset::amountsWriteBack_data() {
+    QTest::addColumn<double>("value");
+    QTest::newRow("cents") << 1234.56;
+    QTest::newRow("fifteen digits") << 123456789.012345;
+    QTest::newRow("tiny") << 1e-7;
+    QTest::newRow("largest double") << std::numeric_limits<double>::max();
+    QTest::newRow("most negative double") << -std::numeric_limits<double>::max();
+}
+
+void TestDataset::amountsWriteBack() {
+    QFETCH(double, value);
+    const QString text = Format::general(value);
+    const auto back = Format::parseAmount(text);
+    QVERIFY2(back.has_value(), qPrintable(text));
+    QCOMPARE(*back, value);
 }
 
 void TestDataset::amountTexts() {

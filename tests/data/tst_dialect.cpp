@@ -60,6 +60,21 @@ void TestDialect::translation_data() {
                                                  << "select 'a''b'";
     QTest::newRow("two minus signs stay two") << "select 5--3"
                                               << "select 5- -3";
+    // Pieces that would run together into one token of the engine stay apart.
+    QTest::newRow("minus before true is no comment") << "select 5-true"
+                                                     << "select 5- -1";
+    QTest::newRow("slash before star is no comment") << "select 6/*2"
+                                                     << "select 6/ *2";
+    QTest::newRow("literals side by side stay two") << "select \"a\"'b'"
+                                                    << "select 'a' 'b'";
+    QTest::newRow("literal after a date stays apart") << "select 'a'#2024-1-5#"
+                                                      << "select 'a' '2024-01-05'";
+    QTest::newRow("literal after a word is no blob") << "select x'41'"
+                                                     << "select x '41'";
+    QTest::newRow("numbers keep their digits") << "select 1234567890.12345 + 0.000123456789012345"
+                                               << "select 1234567890.12345 + 0.000123456789012345";
+    QTest::newRow("year before 1000") << "select #0999-12-31#"
+                                      << "select '0999-12-31'";
     QTest::newRow("top in a union member that is not the last")
         << "select top 1 moneye from expenses order by moneye DESC union all select moneye from sincome"
         << "select * from (select moneye from expenses order by moneye DESC limit 1 ) union all select moneye from "
@@ -145,6 +160,11 @@ void TestDialect::refused_data() {
     QTest::newRow("unterminated date") << "select #2024-1-1";
     QTest::newRow("unbalanced") << "select iif(1, 2, 3";
     QTest::newRow("iif arity") << "select iif(1, 2)";
+    // The engine would end the statement at the NUL and run only what stands before it.
+    QTest::newRow("NUL outside a literal")
+        << QStringLiteral("delete from people where xingming = 'a'") + QChar(0) + QStringLiteral(" or 1");
+    QTest::newRow("backtick: the engine would read a name") << "select `a, 'b' from people";
+    QTest::newRow("NUL in a name") << QStringLiteral("select [a") + QChar(0) + QStringLiteral("b] from people");
 }
 
 void TestDialect::refused() {

@@ -1,5 +1,6 @@
 // The query page's filters: where and having texts, statements per result tab, footer texts, item lists,
 // and the rows each tab finds on a small file.
+#include "Format.h"
 #include "Periods.h"
 #include "QueryFilter.h"
 #include "TestDb.h"
@@ -76,6 +77,7 @@ private slots:
     void recordTabRows();
     void detailRowsCarrySigns();
     void balanceRows();
+    void datesBeforeYear1000();
     void itemList();
 
 private:
@@ -331,6 +333,27 @@ void TestQueryFilter::balanceRows() {
 
     Dataset& person = run(db.dm->ADOQzincome, onTab(withPerson(allDates(), "李四"), Tab::Balance));
     QCOMPARE(rows(person), (QStringList{"2024-2-2 李四 8 - -8", "2024-2-3 李四 - 30 30", "2024-3-1 李四 - 1 1"}));
+}
+
+// The date pickers reach back to year 100. Such a date is written with four year digits, so the filter's
+// literal reads back, the stored ISO text compares in date order, and the grid's date text parses again.
+void TestQueryFilter::datesBeforeYear1000() {
+    TestDb db;
+    db.addRecord("expenses", {100, 1, 1}, "张三", 1, {}, "100");
+    db.addRecord("expenses", {999, 12, 31}, "张三", 2, {}, "999");
+    db.addRecord("expenses", {1000, 1, 1}, "张三", 3, {}, "1000");
+    db.addRecord("expenses", {2024, 2, 1}, "张三", 4, {}, "2024");
+
+    Dataset& ds = run(db.dm->ADOQchaxun, range({999, 12, 1}, {1000, 1, 1}));
+    QCOMPARE(column(ds, "beizhu"), (QStringList{"999", "1000"}));
+    QCOMPARE(column(ds, "datee"), (QStringList{"0999-12-31", "1000-1-1"}));
+    ds.first();
+    QCOMPARE(Format::parseDate(ds.asText("datee")), QDate(999, 12, 31));
+
+    Dataset& early = run(db.dm->ADOQzincome, onTab(range({100, 1, 1}, {999, 12, 31}), Tab::Balance));
+    QStringList days = column(early, "ed");
+    days.sort();
+    QCOMPARE(days, (QStringList{"0100-1-1", "0999-12-31"}));
 }
 
 void TestQueryFilter::itemList() {

@@ -293,6 +293,9 @@ void TestReportEngine::loadFailuresLeaveEmptyReportNamingFile_data() {
     QTest::newRow("unknown element") << QByteArray("<report>\n<chapter/></report>")
                                      << "第 2 行：无法识别的元素 <chapter>";
     QTest::newRow("bad number") << QByteArray("<report><title height='abc'/></report>") << "height";
+    QTest::newRow("not a number: nan") << QByteArray("<report><title height='nan'/></report>") << "“nan”";
+    QTest::newRow("not a number: inf") << QByteArray("<report><title><text left='1' width='inf'/></title></report>")
+                                       << "“inf”";
     QTest::newRow("bad format") << QByteArray("<report><title><text format='%x'/></title></report>") << "%x";
     QTest::newRow("wrong root") << QByteArray("<html/>") << "<report>";
 }
