@@ -5,6 +5,7 @@
 #include "Statement.h"
 
 #include <QDate>
+#include <algorithm>
 
 namespace {
 
@@ -183,5 +184,16 @@ void ColumnStore::load(uint32_t row, int col, const Statement& st, int stCol) {
     case FieldType::Variant:
         c.variants[row] = st.value(stCol);
         break;
+    }
+}
+
+void ColumnStore::reverse() {
+    for (auto& c : m_cols) {
+        std::reverse(c.ints.begin(), c.ints.end());
+        std::reverse(c.reals.begin(), c.reals.end());
+        std::reverse(c.textOffset.begin(), c.textOffset.end());
+        std::reverse(c.textLength.begin(), c.textLength.end());
+        std::reverse(c.variants.begin(), c.variants.end());
+        std::reverse(c.nulls.begin(), c.nulls.end());
     }
 }

@@ -46,10 +46,10 @@ void DatasetModel::connectDataset() {
     connect(m_ds, &Dataset::rowChanged, this, &DatasetModel::onRowChanged);
     connect(m_ds, &Dataset::sumsReady, this, &DatasetModel::onCountKnown);
     // A page of rows not read yet arrived: the view repaints what it shows of them.
+    // Such rows may stand anywhere, between rows read already.
     connect(m_ds, &Dataset::unreadPageArrived, this, [this] {
-        const int first = m_ds->fetchedCount();
-        if (first < m_rows && !m_columns.isEmpty())
-            emit dataChanged(index(first, 0), index(m_rows - 1, int(m_columns.size()) - 1));
+        if (m_rows > 0 && !m_columns.isEmpty())
+            emit dataChanged(index(0, 0), index(m_rows - 1, int(m_columns.size()) - 1));
     });
     // The record indicator follows the current record and its state.
     const auto indicatorChanged = [this] {
