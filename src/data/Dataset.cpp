@@ -294,12 +294,14 @@ void Dataset::execSql() {
 
 // Finalized at once: an unfinished statement would pin its snapshot, and with it old pages of the log.
 void Dataset::releaseCursor() {
+    // Taken first: a sum that arrives while the reads stop finds no cursor whose unread rows it could show.
+    std::unique_ptr<Statement> cursor = std::move(m_cursor);
     finishSumJob(true);
     finishPageJob(true);
     m_pageWanted = -1;
     m_unreadPages.clear();
-    const bool held = bool(m_cursor);
-    m_cursor.reset();
+    const bool held = bool(cursor);
+    cursor.reset();
     // The finished read no longer pins old pages: saves made meanwhile can now reach the file itself.
     if (held && m_con.isOpen())
         m_con.checkpoint();

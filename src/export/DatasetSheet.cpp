@@ -32,9 +32,21 @@ ExcelSheet sheetFromDataset(Dataset& ds, const QList<DatasetColumn>& columns, co
         fields.push_back(field);
         sheet.columns.append({col.title, kindOf(ds, field)});
     }
-    while (ds.canFetchMore() && ds.fetchedCount() <= ExcelWriter::MaxRecords)
-        ds.fetchMore(4096);
-    sheet.rowCount = ds.fetchedCount() + (ds.canFetchMore() ? 1 : 0);
+    // Every row from the first, up to one past what a sheet holds (such a sheet is then refused). A row
+    // not read yet may stand among them: its place in the result is filled by reading on.
+    int rows = 0;
+    while (rows <= ExcelWriter::MaxRecords) {
+        if (rows < ds.rowCount() && ds.isRowRead(rows)) {
+            ++rows;
+        } else if (rows < ds.rowCount()) {
+            ds.readRow(rows);
+        } else if (ds.canFetchMore()) {
+            ds.fetchMore(4096);
+        } else {
+            break;
+        }
+    }
+    sheet.rowCount = rows;
     sheet.footer = footer;
     Dataset* source = &ds;
     sheet.cell = [source, fields](qint64 row, int column) -> QVariant {
