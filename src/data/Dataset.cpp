@@ -1034,17 +1034,45 @@ std::unique_ptr<Statement> Dataset::onCursorHandle(const QString& sql) const {
 // Aggregates over the result as a statement. A plain "select * from … where …" takes them in place of the
 // star: the engine then reads only the columns they name, from an index that holds them (the date and amount
 // index serves a period's sum without touching the rows). Anything else is wrapped whole.
+// A member "select *, <more> from <table> [where …]" selects only the table's columns the aggregates name
+// (besides its other items): the engine then reads them from an index that holds them, not from the rows.
+QString Dataset::narrowedMember(const QString& member, const QStringList& aggregates) const {
+    static const QRegularExpression shape(
+        QStringLiteral("^\\s*select\\s+\\*\\s*(,.*?)?\\s+(from\\s+\\w+(?:\\s+where\\s.*)?)$"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression shaping(QStringLiteral("\\b(group|distinct|limit|having|offset|select)\\b"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression word(QStringLiteral("[A-Za-z_]\\w*"));
+    const QRegularExpressionMatch m = shape.match(member);
+    if (!m.hasMatch() || shaping.match(m.captured(1) + QLatin1Char(' ') + m.captured(2)).hasMatch())
+        return member;
+    const QString more = m.captured(1);
+    QStringList columns;
+    for (const QString& aggregate : aggregates)
+        for (auto it = word.globalMatch(aggregate); it.hasNext();) {
+            const QString name = it.next().captured();
+            const int f = fieldIndex(name);
+            const bool alias = more.contains(QRegularExpression(QStringLiteral("\\bas\\s+%1\\b").arg(name),
+                                                                QRegularExpression::CaseInsensitiveOption));
+            if (f >= 0 && !m_fields[f].calculated && !alias && !columns.contains(name, Qt::CaseInsensitive))
+                columns << name;
+        }
+    if (columns.isEmpty())
+        columns << QStringLiteral("id");
+    return QStringLiteral("select %1%2 %3").arg(columns.join(QStringLiteral(", ")), more, m.captured(2));
+}
+
 QString Dataset::aggregateSql(const QStringList& aggregates) const {
     if (m_members.size() > 1) {
         // A union of several tables adds up member by member, each summed with its own table's index,
         // instead of building the whole united result first.
         QStringList parts, outer;
-        for (const QString& member : m_members) {
-            QStringList named;
-            for (int i = 0; i < aggregates.size(); ++i)
-                named << QStringLiteral("%1 as zorvane_a%2").arg(aggregates[i]).arg(i);
-            parts << QStringLiteral("select %1 from (%2)").arg(named.join(QStringLiteral(", ")), member);
-        }
+        QStringList named;
+        for (int i = 0; i < aggregates.size(); ++i)
+            named << QStringLiteral("%1 as zorvane_a%2").arg(aggregates[i]).arg(i);
+        for (const QString& member : m_members)
+            parts << QStringLiteral("select %1 from (%2)")
+                         .arg(named.join(QStringLiteral(", ")), narrowedMember(member, aggregates));
         for (int i = 0; i < aggregates.size(); ++i)
             outer << QStringLiteral("total(zorvane_a%1)").arg(i);
         return QStringLiteral("select %1 from (%2)")

@@ -212,6 +212,7 @@ private:
     double engineSum(int field);
     std::unique_ptr<Statement> onCursorHandle(const QString& sql) const;
     QString aggregateSql(const QStringList& aggregates) const;
+    QString narrowedMember(const QString& member, const QStringList& aggregates) const;
     QVariant unreadValue(int index, int field) const;
     struct BackgroundRead;
     struct SumJob;
