@@ -4,6 +4,9 @@
 #include "DbError.h"
 #include "ExcelWriter.h"
 
+#include <QDate>
+#include <memory>
+
 namespace {
 
 ExcelColumn::Kind kindOf(const Dataset& ds, int field) {
@@ -49,12 +52,16 @@ ExcelSheet sheetFromDataset(Dataset& ds, const QList<DatasetColumn>& columns, co
     sheet.rowCount = rows;
     sheet.footer = footer;
     Dataset* source = &ds;
-    sheet.cell = [source, fields](qint64 row, int column) -> QVariant {
+    // Rows of one day follow each other: its date text is made once.
+    auto lastDate = std::make_shared<std::pair<QDate, QString>>();
+    sheet.cell = [source, fields, lastDate](qint64 row, int column) -> QVariant {
         const int field = fields[size_t(column)];
         const QVariant v = source->valueAt(int(row), field);
         if (v.isNull() || source->field(field).type != FieldType::Date)
             return v;
-        return source->textAt(int(row), field); // dates as the grid shows them
+        if (lastDate->first != v.toDate())
+            *lastDate = {v.toDate(), source->textAt(int(row), field)}; // dates as the grid shows them
+        return lastDate->second;
     };
     return sheet;
 }

@@ -1,5 +1,6 @@
 // Rows far from those read: reached by their place in the result, never by reading every row before them.
 #include "DayShares.h"
+#include "Format.h"
 #include "JetDialect.h"
 #include "QueryFilter.h"
 #include "Statement.h"
@@ -145,7 +146,7 @@ void TestFarRows::daySumsOfEveryMonthLength_data() {
 void TestFarRows::daySumsOfEveryMonthLength() {
     QFETCH(QDate, month);
     TestDb db;
-    const QDate sentinel(1981, 7, 7);
+    const QDate sentinel = Format::sentinelDate();
     // Each day of the month and the days around it hold their own amounts; the sentinel date one too.
     for (QDate d = month.addDays(-2); d <= month.addMonths(1).addDays(1); d = d.addDays(1)) {
         db.addRecord("expenses", d, "a", d.day() * 10 + d.month());
