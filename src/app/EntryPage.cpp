@@ -707,9 +707,12 @@ void TForm1::refreshDayBars(bool expenses) {
         }
         return;
     }
+    QList<QDate> days;
+    for (int day = 1; day <= 31; ++day)
+        days << DayInCurrentMonth(day);
+    const QList<double> sums = DayShares::daySums(*DM, expenses, days);
     for (int day = 1; day <= 31; ++day) {
-        const DayShares::Share share =
-            DayShares::share(DayShares::daySum(*DM, expenses, DayInCurrentMonth(day)), total);
+        const DayShares::Share share = DayShares::share(sums[day - 1], total);
         DayBar* bar = dayBar(day + 1);
         bar->setPosition(share.position);
         bar->setToolTip(share.hint);

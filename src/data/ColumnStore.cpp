@@ -5,6 +5,7 @@
 #include "Statement.h"
 
 #include <QDate>
+#include <algorithm>
 
 namespace {
 
@@ -12,13 +13,23 @@ bool isIntegral(FieldType t) {
     return t == FieldType::AutoInc || t == FieldType::Integer || t == FieldType::Bool || t == FieldType::Date;
 }
 
-// Stored dates are ISO text; other date texts still read, anything else is null.
-bool parseIsoDay(const QByteArray& s, int64_t& day) {
+int digits(std::string_view s, size_t from, size_t count) {
+    int n = 0;
+    for (size_t i = from; i < from + count; ++i) {
+        if (s[i] < '0' || s[i] > '9')
+            return -1;
+        n = n * 10 + (s[i] - '0');
+    }
+    return n;
+}
+
+// Stored dates are ISO text, read here without a copy; other date texts still read, anything else is null.
+bool parseIsoDay(std::string_view s, int64_t& day) {
     QDate d;
     if (s.size() >= 10 && s[4] == '-' && s[7] == '-')
-        d = QDate(s.left(4).toInt(), s.mid(5, 2).toInt(), s.mid(8, 2).toInt());
+        d = QDate(digits(s, 0, 4), digits(s, 5, 2), digits(s, 8, 2));
     if (!d.isValid())
-        d = Format::parseDate(QString::fromUtf8(s));
+        d = Format::parseDate(QString::fromUtf8(s.data(), qsizetype(s.size())));
     if (!d.isValid())
         return false;
     day = d.toJulianDay();
@@ -169,19 +180,30 @@ void ColumnStore::load(uint32_t row, int col, const Statement& st, int stCol) {
         c.nulls[row] = false;
         break;
     case FieldType::Date:
-        c.nulls[row] = !parseIsoDay(st.utf8(stCol), c.ints[row]);
+        c.nulls[row] = !parseIsoDay(st.utf8View(stCol), c.ints[row]);
         break;
     case FieldType::Float:
         c.reals[row] = st.real(stCol);
         c.nulls[row] = false;
         break;
     case FieldType::Text: {
-        const QByteArray u = st.utf8(stCol);
-        putText(c, row, u.constData(), size_t(u.size()));
+        const std::string_view u = st.utf8View(stCol);
+        putText(c, row, u.data(), u.size());
         break;
     }
     case FieldType::Variant:
         c.variants[row] = st.value(stCol);
         break;
+    }
+}
+
+void ColumnStore::reverse() {
+    for (auto& c : m_cols) {
+        std::reverse(c.ints.begin(), c.ints.end());
+        std::reverse(c.reals.begin(), c.reals.end());
+        std::reverse(c.textOffset.begin(), c.textOffset.end());
+        std::reverse(c.textLength.begin(), c.textLength.end());
+        std::reverse(c.variants.begin(), c.variants.end());
+        std::reverse(c.nulls.begin(), c.nulls.end());
     }
 }

@@ -23,6 +23,7 @@ public:
     bool isNull(uint32_t row, int col) const;
     void set(uint32_t row, int col, const QVariant& value); // value already of the field's type
     void load(uint32_t row, int col, const Statement& st, int stCol);
+    void reverse(); // the last row first
 
 private:
     struct Column {

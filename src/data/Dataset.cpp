@@ -156,7 +156,18 @@ void Dataset::open() {
             st->bind(it.key(), it.value());
     emit aboutToReset();
     fieldsFromStatement(*st);
+    try {
+        const JetDialect::Shape shape = JetDialect::shape(m_sql);
+        m_members = shape.members;
+        m_orderTerms = shape.order;
+    } catch (const DbError&) {
+        m_members.clear(); // the statement ran, so this cannot fail; it only costs the quicker reads
+        m_orderTerms.clear();
+    }
     m_order.clear();
+    m_unreadLeft = 0;
+    m_done.clear();
+    m_fillFrom = 0;
     m_tail = 0;
     m_changes.assign(size_t(m_fields.size()), 0.0);
     m_resultSums.clear();
@@ -176,6 +187,8 @@ void Dataset::open() {
         m_state = State::Inactive;
         m_store.clear();
         m_order.clear();
+        m_unreadLeft = 0;
+        m_done.clear();
         emit reset();
         throw;
     }
@@ -253,6 +266,10 @@ void Dataset::close() {
     m_store.clear();
     m_order.clear();
     m_order.shrink_to_fit();
+    m_unreadLeft = 0;
+    m_done.clear();
+    m_done.shrink_to_fit();
+    m_fillFrom = 0;
 #ifdef __GLIBC__
     // The allocator keeps freed memory for later; a large result's goes back to the system when closed.
     if (large)
@@ -278,22 +295,80 @@ void Dataset::execSql() {
 
 // Finalized at once: an unfinished statement would pin its snapshot, and with it old pages of the log.
 void Dataset::releaseCursor() {
+    // Taken first: a sum that arrives while the reads stop finds no cursor whose unread rows it could show.
+    std::unique_ptr<Statement> cursor = std::move(m_cursor);
     finishSumJob(true);
     finishPageJob(true);
     m_pageWanted = -1;
     m_unreadPages.clear();
-    const bool held = bool(m_cursor);
-    m_cursor.reset();
+    const bool held = bool(cursor);
+    cursor.reset();
     // The finished read no longer pins old pages: saves made meanwhile can now reach the file itself.
     if (held && m_con.isOpen())
         m_con.checkpoint();
     m_tail = 0; // nothing more comes before the appended rows: they are simply the last ones
 }
 
-int Dataset::readRows(int limit) {
+uint32_t Dataset::newStorageRow() {
+    const uint32_t row = m_store.appendRow();
+    if (row >= UnreadFlag)
+        throw DbError(QStringLiteral("记录太多，无法全部读出。"));
+    return row;
+}
+
+void Dataset::loadCursorRow(uint32_t row, int cols) {
+    for (int c = 0; c < cols; ++c)
+        if (m_resultToField[size_t(c)] >= 0)
+            m_store.load(row, m_resultToField[size_t(c)], *m_cursor, c);
+}
+
+// The calculated values of rows as read belong to the result, not to this dataset's changes.
+void Dataset::calcLoaded(const std::vector<int>& rows) {
+    if (!calcFields)
+        return;
+    m_loading = true;
+    try {
+        for (int r : rows)
+            runCalc(r);
+    } catch (...) {
+        m_loading = false;
+        throw;
+    }
+    m_loading = false;
+}
+
+Dataset::Span Dataset::readRows(int limit) {
+    Span span;
     if (!m_cursor)
-        return 0;
+        return span;
     const int cols = m_cursor->columnCount();
+    std::vector<int> loaded;
+    if (!m_done.empty()) {
+        // Every row of the result has its place already: each one read fills its own, and one read before
+        // as part of a page stays as it is (it may have been edited since).
+        for (int n = 0; n < limit; ++n) {
+            if (!m_cursor->step()) {
+                releaseCursor();
+                break;
+            }
+            const size_t place = size_t(m_rowsRead++);
+            if (place >= m_done.size() || m_done[place])
+                continue;
+            while (m_fillFrom < m_order.size() && !isUnread(m_order[m_fillFrom]))
+                ++m_fillFrom;
+            if (m_fillFrom >= m_order.size() || (m_order[m_fillFrom] & ~UnreadFlag) != place)
+                throw DbError(QStringLiteral("数据集 %1 的记录顺序与读出的不一致，请重新打开。").arg(m_name));
+            const uint32_t row = newStorageRow();
+            loadCursorRow(row, cols);
+            m_order[m_fillFrom] = row;
+            m_done[place] = true;
+            --m_unreadLeft;
+            loaded.push_back(int(m_fillFrom));
+            span.add(int(m_fillFrom));
+        }
+        calcLoaded(loaded);
+        return span;
+    }
     const int at = resultEnd();
     std::vector<uint32_t> fresh;
     fresh.reserve(size_t(std::min(limit, FirstFetch)));
@@ -302,10 +377,8 @@ int Dataset::readRows(int limit) {
             releaseCursor();
             break;
         }
-        const uint32_t row = m_store.appendRow();
-        for (int c = 0; c < cols; ++c)
-            if (m_resultToField[size_t(c)] >= 0)
-                m_store.load(row, m_resultToField[size_t(c)], *m_cursor, c);
+        const uint32_t row = newStorageRow();
+        loadCursorRow(row, cols);
         fresh.push_back(row);
     }
     const int read = int(fresh.size());
@@ -313,29 +386,23 @@ int Dataset::readRows(int limit) {
     m_order.insert(m_order.begin() + at, fresh.begin(), fresh.end());
     if (m_current >= at)
         m_current += read; // an appended row, now behind the new ones
-    if (calcFields) {
-        // The calculated values of rows as read belong to the result, not to this dataset's changes.
-        m_loading = true;
-        try {
-            for (int r = at; r < at + read; ++r)
-                runCalc(r);
-        } catch (...) {
-            m_loading = false;
-            throw;
-        }
-        m_loading = false;
+    for (int r = at; r < at + read; ++r)
+        loaded.push_back(r);
+    calcLoaded(loaded);
+    if (read > 0) {
+        span.first = at;
+        span.last = at + read - 1;
     }
-    return read;
+    return span;
 }
 
 void Dataset::fetchMore(int rows) {
     if (!m_cursor || rows <= 0)
         return;
-    const int at = resultEnd();
     const int current = m_current;
-    const int read = readRows(rows);
-    if (read > 0)
-        emit rowsFetched(at, read);
+    const Span span = readRows(rows);
+    if (span.first >= 0)
+        emit rowsFetched(span.first, span.last - span.first + 1);
     if (m_current != current)
         emit currentChanged(m_current);
 }
@@ -369,6 +436,7 @@ void Dataset::moveTo(int row) {
         fetchMore(row - int(m_order.size()) + 1);
     if (row < 0 || row >= int(m_order.size()))
         throw DbError(QStringLiteral("数据集 %1 没有第 %2 条记录。").arg(m_name).arg(row + 1));
+    readRow(row);
     if (row != m_current)
         row = leaveRow(row);
     m_eof = m_bof = false;
@@ -428,7 +496,9 @@ void Dataset::prior() {
 
 void Dataset::last() {
     requireOpen();
-    fetchAll();
+    waitForCount(); // the last row is then read with its page, not after every other one
+    if (m_done.empty())
+        fetchAll();
     if (m_order.empty()) {
         m_eof = m_bof = true;
         return;
@@ -454,9 +524,16 @@ void Dataset::gotoBookmark(Bookmark bookmark) {
 }
 
 QVariant Dataset::valueAt(int row, int field) const {
-    if (row >= int(m_order.size()))
-        return unreadValue(row - int(m_order.size()), field);
-    return m_store.get(storageRow(row), field);
+    if (row < 0 || row >= int(m_order.size()))
+        return {};
+    const uint32_t entry = m_order[size_t(row)];
+    if (isUnread(entry))
+        return unreadValue(int(entry & ~UnreadFlag), field);
+    return m_store.get(entry, field);
+}
+
+bool Dataset::isRowRead(int row) const {
+    return row >= 0 && row < int(m_order.size()) && !isUnread(m_order[size_t(row)]);
 }
 
 QString Dataset::textAt(int row, int field) const {
@@ -602,7 +679,8 @@ void Dataset::setText(const QString& field, const QString& text) {
 
 void Dataset::setTextAt(int row, int field, const QString& text) {
     if (row >= int(m_order.size()))
-        fetchMore(row - int(m_order.size()) + 1); // a row shown but not read yet
+        fetchMore(row - int(m_order.size()) + 1);
+    readRow(row); // a row shown but not read yet
     setValueAt(row, field, parseText(field, text));
 }
 
@@ -616,6 +694,7 @@ void Dataset::setValueAt(int row, int field, const QVariant& value) {
     if (row >= int(m_order.size()))
         fetchMore(row - int(m_order.size()) + 1);
     requireOpen();
+    readRow(row);
     const FieldDef& f = m_fields[field];
     if (m_inCalc) {
         if (!f.calculated)
@@ -688,13 +767,11 @@ void Dataset::append() {
     leaveRow(-1);
     if (beforeInsert)
         beforeInsert(*this);
-    // Rows shown but not read yet stand where the new record would go: they are read first.
-    if (unreadRows() > 0)
-        fetchAll();
-    // A new record goes after every record of the result; rows still unread will come in front of it.
+    // A new record goes after every record of the result; rows still unread will come in front of it
+    // (or, once every row has its place, fill their places before it).
     const int row = int(m_order.size());
     emit aboutToInsertRow(row);
-    m_order.push_back(m_store.appendRow());
+    m_order.push_back(newStorageRow());
     ++m_rowsAdded;
     if (m_cursor)
         ++m_tail;
@@ -728,7 +805,7 @@ void Dataset::dropRow(int row) {
     forgetRow(row);
     const bool appended = row >= resultEnd();
     emit aboutToRemoveRow(row);
-    m_order.erase(m_order.begin() + row);
+    eraseRow(row);
     --m_rowsAdded;
     if (appended && m_tail > 0)
         --m_tail;
@@ -933,7 +1010,7 @@ void Dataset::remove() {
     forgetRow(row);
     const bool appended = row >= resultEnd();
     emit aboutToRemoveRow(row);
-    m_order.erase(m_order.begin() + row);
+    eraseRow(row);
     --m_rowsAdded;
     if (appended && m_tail > 0)
         --m_tail;
@@ -992,7 +1069,50 @@ std::unique_ptr<Statement> Dataset::onCursorHandle(const QString& sql) const {
 // Aggregates over the result as a statement. A plain "select * from … where …" takes them in place of the
 // star: the engine then reads only the columns they name, from an index that holds them (the date and amount
 // index serves a period's sum without touching the rows). Anything else is wrapped whole.
+// A member "select *, <more> from <table> [where …]" selects only the table's columns the aggregates name
+// (besides its other items): the engine then reads them from an index that holds them, not from the rows.
+QString Dataset::narrowedMember(const QString& member, const QStringList& aggregates) const {
+    static const QRegularExpression shape(
+        QStringLiteral("^\\s*select\\s+\\*\\s*(,.*?)?\\s+(from\\s+\\w+(?:\\s+where\\s.*)?)$"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression shaping(QStringLiteral("\\b(group|distinct|limit|having|offset|select)\\b"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression word(QStringLiteral("[A-Za-z_]\\w*"));
+    const QRegularExpressionMatch m = shape.match(member);
+    if (!m.hasMatch() || shaping.match(m.captured(1) + QLatin1Char(' ') + m.captured(2)).hasMatch())
+        return member;
+    const QString more = m.captured(1);
+    QStringList columns;
+    for (const QString& aggregate : aggregates)
+        for (auto it = word.globalMatch(aggregate); it.hasNext();) {
+            const QString name = it.next().captured();
+            const int f = fieldIndex(name);
+            const bool alias = more.contains(QRegularExpression(QStringLiteral("\\bas\\s+%1\\b").arg(name),
+                                                                QRegularExpression::CaseInsensitiveOption));
+            if (f >= 0 && !m_fields[f].calculated && !alias && !columns.contains(name, Qt::CaseInsensitive))
+                columns << name;
+        }
+    if (columns.isEmpty())
+        columns << QStringLiteral("id");
+    return QStringLiteral("select %1%2 %3").arg(columns.join(QStringLiteral(", ")), more, m.captured(2));
+}
+
 QString Dataset::aggregateSql(const QStringList& aggregates) const {
+    if (m_members.size() > 1) {
+        // A union of several tables adds up member by member, each summed with its own table's index,
+        // instead of building the whole united result first.
+        QStringList parts, outer;
+        QStringList named;
+        for (int i = 0; i < aggregates.size(); ++i)
+            named << QStringLiteral("%1 as zorvane_a%2").arg(aggregates[i]).arg(i);
+        for (const QString& member : m_members)
+            parts << QStringLiteral("select %1 from (%2)")
+                         .arg(named.join(QStringLiteral(", ")), narrowedMember(member, aggregates));
+        for (int i = 0; i < aggregates.size(); ++i)
+            outer << QStringLiteral("total(zorvane_a%1)").arg(i);
+        return QStringLiteral("select %1 from (%2)")
+            .arg(outer.join(QStringLiteral(", ")), parts.join(QStringLiteral(" union all ")));
+    }
     const QString sql = JetDialect::translateUnordered(m_sql);
     static const QRegularExpression star(QStringLiteral("^\\s*select\\s+\\*\\s+(from\\s+\\w+(?:\\s+where\\s.*|\\s*))$"),
                                          QRegularExpression::CaseInsensitiveOption |
@@ -1085,6 +1205,7 @@ bool Dataset::finishSumJob(bool interrupt) {
     for (int i = 0; i < job->fields.size(); ++i)
         if (!m_resultSums.contains(job->fields[i]))
             m_resultSums.insert(job->fields[i], job->values[size_t(i)]);
+    showUnreadRows();
     emit sumsReady();
     return true;
 }
@@ -1093,29 +1214,190 @@ struct Dataset::UnreadPage {
     ColumnStore rows; // read as the cursor reads, so values look the same once it gets there
 };
 
-// A page read on another thread: skipping to a far page of a large or united result takes the engine up
-// to seconds, which painting must not wait for.
+// Where a page statement's columns go: the calculated fields the engine computes come first, then the
+// result's own columns.
+struct Dataset::PageColumns {
+    std::vector<int> toField;    // result column -> field or -1
+    std::vector<int> calculated; // fields whose values lead each row, in this order
+    QStringList expressions;     // their expressions
+};
+
+// A page read on another thread: skipping to a far page of a large or united result takes the engine
+// time, which painting must not wait for.
 struct Dataset::PageJob : BackgroundRead {
     int first = 0;
     uint32_t generation = 0;
     std::shared_ptr<UnreadPage> page;
-    QList<int> calculated; // fields whose values follow the result's columns, in this order
-    int resultColumns = 0;
+    PageColumns columns;
+    bool reversed = false;
 };
 
-int Dataset::unreadRows() const {
-    if (!m_cursor || m_tail > 0 || m_resultCount < 0)
-        return 0;
-    return std::max(0, m_resultCount - m_rowsRead);
+// The count is known: every row of the result gets its place, those not read yet as places to fill.
+// Only while nothing was appended: such a record stays after every row of the result.
+void Dataset::showUnreadRows() {
+    if (!m_cursor || m_tail > 0 || !m_done.empty() || m_resultCount <= m_rowsRead)
+        return;
+    m_done.assign(size_t(m_resultCount), false);
+    std::fill(m_done.begin(), m_done.begin() + m_rowsRead, true);
+    m_fillFrom = m_order.size();
+    m_order.reserve(size_t(m_resultCount));
+    for (int place = m_rowsRead; place < m_resultCount; ++place)
+        m_order.push_back(UnreadFlag | uint32_t(place));
+    m_unreadLeft = m_resultCount - m_rowsRead;
+}
+
+void Dataset::eraseRow(int row) {
+    m_order.erase(m_order.begin() + row);
+    if (size_t(row) < m_fillFrom)
+        --m_fillFrom;
+}
+
+void Dataset::waitForCount() {
+    if (!m_cursor || m_resultCount >= 0)
+        return;
+    startSumJob();
+    finishSumJob(false);
+}
+
+void Dataset::readRow(int row) {
+    requireOpen();
+    if (row < 0 || row >= int(m_order.size()) || !isUnread(m_order[size_t(row)]))
+        return;
+    const int place = int(m_order[size_t(row)] & ~UnreadFlag);
+    // Close behind the cursor the cursor itself is quickest; anywhere else only the page around the row
+    // is read, never the rows before it.
+    if (place >= m_rowsRead && place - m_rowsRead < 2 * FirstFetch)
+        fetchMore(std::max(place - m_rowsRead + 1, FirstFetch));
+    if (isUnread(m_order[size_t(row)]))
+        readPageAround(row);
+}
+
+void Dataset::readPageAround(int row) {
+    const int place = int(m_order[size_t(row)] & ~UnreadFlag);
+    const int first = place - place % UnreadPageRows;
+    std::shared_ptr<UnreadPage> page;
+    if (m_pageJob && m_pageJob->first == first)
+        finishPageJob(false); // that very page is on its way
+    if (const auto it = m_unreadPages.find(first); it != m_unreadPages.end()) {
+        page = it->second;
+        m_unreadPages.erase(it);
+    } else {
+        page = readPage(first);
+    }
+    const int count = int(page->rows.rowCount());
+    // The page's places stand in result order around the row, one entry each at most.
+    std::vector<int> filled;
+    Span span;
+    const auto take = [&](int i) {
+        const uint32_t entry = m_order[size_t(i)];
+        if (!isUnread(entry))
+            return true;
+        const int p = int(entry & ~UnreadFlag);
+        if (p < first || p >= first + count)
+            return false;
+        if (!m_done[size_t(p)]) {
+            const uint32_t stored = newStorageRow();
+            for (int f = 0; f < m_fields.size(); ++f)
+                m_store.set(stored, f, page->rows.get(uint32_t(p - first), f));
+            m_order[size_t(i)] = stored;
+            m_done[size_t(p)] = true;
+            --m_unreadLeft;
+            filled.push_back(i);
+            span.add(i);
+        }
+        return true;
+    };
+    for (int i = row; i >= std::max(0, row - count) && take(i); --i) {
+    }
+    for (int i = row + 1; i < std::min(int(m_order.size()), row + count + 1) && take(i); ++i) {
+    }
+    calcLoaded(filled);
+    if (span.first >= 0)
+        emit rowsFetched(span.first, span.last - span.first + 1);
+    if (isUnread(m_order[size_t(row)]))
+        throw DbError(QStringLiteral("数据集 %1 没有第 %2 条记录。").arg(m_name).arg(row + 1));
+}
+
+Dataset::PageColumns Dataset::pageColumns() const {
+    PageColumns columns;
+    columns.toField = m_resultToField;
+    for (int f = 0; f < m_fields.size(); ++f)
+        if (m_fields[f].calculated && !m_fields[f].sqlExpression.isEmpty()) {
+            columns.calculated.push_back(f);
+            columns.expressions << m_fields[f].sqlExpression;
+        }
+    return columns;
+}
+
+// Backwards only where the order leaves no ties: its last term is the record id, and a union's members
+// are told apart (ties between them keep the order in which the engine unites them, the first member's
+// row first).
+bool Dataset::canReadBackwards() const {
+    if (m_members.isEmpty() || m_orderTerms.isEmpty() || m_resultCount < 0)
+        return false;
+    const QString last = m_orderTerms.last().section(QLatin1Char(' '), 0, 0).section(QLatin1Char('.'), -1);
+    return last.compare(QLatin1String("id"), Qt::CaseInsensitive) == 0;
+}
+
+// A page of the result by its place: from the start, or for a page in the second half, from the end in
+// the opposite order (the engine walks the index backwards and stops after the page; OFFSET would step
+// through every earlier row).
+QString Dataset::pageSql(int first, int rows, bool& reversed) const {
+    const PageColumns columns = pageColumns();
+    const QString list = columns.expressions.isEmpty()
+                             ? QStringLiteral("*")
+                             : columns.expressions.join(QStringLiteral(", ")) + QStringLiteral(", *");
+    const int after = m_resultCount - first - rows;
+    reversed = canReadBackwards() && after < first;
+    if (!reversed)
+        return QStringLiteral("select %1 from (%2) limit %3 offset %4")
+            .arg(list, JetDialect::translate(m_sql))
+            .arg(rows)
+            .arg(first);
+    const QString order = JetDialect::reversedOrder(m_orderTerms).join(QStringLiteral(", "));
+    QString inner;
+    if (m_members.size() == 1) {
+        inner = m_members.first() + QStringLiteral(" order by ") + order;
+    } else {
+        QStringList parts;
+        for (int i = 0; i < m_members.size(); ++i)
+            parts << QStringLiteral("select *, %1 as zorvane_member from (%2)").arg(i).arg(m_members[i]);
+        inner = parts.join(QStringLiteral(" union all ")) + QStringLiteral(" order by ") + order +
+                QStringLiteral(", zorvane_member desc");
+    }
+    return QStringLiteral("select %1 from (%2) limit %3 offset %4").arg(list, inner).arg(rows).arg(std::max(0, after));
+}
+
+void Dataset::loadPage(Statement& st, UnreadPage& page, const PageColumns& columns, bool reversed) {
+    ColumnStore& rows = page.rows;
+    const int lead = int(columns.calculated.size());
+    while (st.step()) {
+        const uint32_t row = rows.appendRow();
+        for (size_t c = 0; c < columns.toField.size(); ++c)
+            if (columns.toField[c] >= 0)
+                rows.load(row, columns.toField[c], st, lead + int(c));
+        for (int i = 0; i < lead; ++i)
+            rows.load(row, columns.calculated[size_t(i)], st, i);
+    }
+    if (reversed)
+        rows.reverse();
+}
+
+std::shared_ptr<Dataset::UnreadPage> Dataset::readPage(int first) {
+    auto page = std::make_shared<UnreadPage>();
+    page->rows.reset(m_fields);
+    bool reversed = false;
+    const auto st = onCursorHandle(pageSql(first, std::min(UnreadPageRows, m_resultCount - first), reversed));
+    loadPage(*st, *page, pageColumns(), reversed);
+    return page;
 }
 
 // A value of a row shown but not read yet: from a page read past the cursor, the very rows the cursor
 // will read. A page not at hand yet is asked for and the row shows blank until unreadPageArrived().
-QVariant Dataset::unreadValue(int index, int field) const {
-    if (index < 0 || index >= unreadRows() || field < 0 || field >= m_fields.size())
+QVariant Dataset::unreadValue(int place, int field) const {
+    if (!m_cursor || place < 0 || place >= m_resultCount || field < 0 || field >= m_fields.size())
         return {};
-    const int resultRow = m_rowsRead + index;
-    const int first = resultRow - resultRow % UnreadPageRows;
+    const int first = place - place % UnreadPageRows;
     auto it = m_unreadPages.find(first);
     if (it == m_unreadPages.end()) {
         m_pageWanted = first; // the latest wish wins: pages scrolled past are not read
@@ -1123,7 +1405,7 @@ QVariant Dataset::unreadValue(int index, int field) const {
         return {};
     }
     const ColumnStore& rows = it->second->rows;
-    const int r = resultRow - first;
+    const int r = place - first;
     return r < int(rows.rowCount()) ? rows.get(uint32_t(r), field) : QVariant();
 }
 
@@ -1137,39 +1419,19 @@ void Dataset::startPageJob() {
     auto job = std::make_unique<PageJob>();
     job->first = first;
     job->generation = m_generation;
-    QStringList extra;
-    for (int f = 0; f < m_fields.size(); ++f)
-        if (m_fields[f].calculated && !m_fields[f].sqlExpression.isEmpty()) {
-            extra << m_fields[f].sqlExpression;
-            job->calculated << f;
-        }
-    const QString list = extra.isEmpty() ? QStringLiteral("*") : QStringLiteral("*, ") + extra.join(", ");
+    job->columns = pageColumns();
     job->page = std::make_shared<UnreadPage>();
     job->page->rows.reset(m_fields);
-    job->resultColumns = int(m_resultToField.size());
     try {
-        job->statement = onCursorHandle(QStringLiteral("select %1 from (%2) limit %3 offset %4")
-                                            .arg(list, JetDialect::translate(m_sql))
-                                            .arg(UnreadPageRows)
-                                            .arg(first));
+        job->statement = onCursorHandle(pageSql(first, std::min(UnreadPageRows, m_resultCount - first), job->reversed));
     } catch (const DbError&) {
-        return; // shown blank: painting is no place for an error; reading up to such a row reports it
+        return; // shown blank: painting is no place for an error; going to such a row reports it
     }
     const uint64_t serial = job->serial = ++m_readSerial;
     PageJob* raw = job.get();
-    const std::vector<int> toField = m_resultToField;
-    raw->thread = std::thread([this, raw, toField, serial] {
+    raw->thread = std::thread([this, raw, serial] {
         try {
-            Statement& st = *raw->statement;
-            ColumnStore& rows = raw->page->rows;
-            while (st.step()) {
-                const uint32_t row = rows.appendRow();
-                for (int c = 0; c < raw->resultColumns; ++c)
-                    if (toField[size_t(c)] >= 0)
-                        rows.load(row, toField[size_t(c)], st, c);
-                for (int i = 0; i < raw->calculated.size(); ++i)
-                    rows.load(row, raw->calculated[i], st, raw->resultColumns + i);
-            }
+            loadPage(*raw->statement, *raw->page, raw->columns, raw->reversed);
         } catch (...) {
             raw->page.reset(); // interrupted or failed: asked again when still wanted
         }

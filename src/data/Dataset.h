@@ -5,6 +5,7 @@
 
 #include <QMap>
 #include <QObject>
+#include <QStringList>
 #include <QVariant>
 #include <functional>
 #include <map>
@@ -56,14 +57,18 @@ public:
     // Records: counting reads every remaining row of the result.
     int recordCount();
     bool isEmpty();
-    int fetchedCount() const { return int(m_order.size()); } // rows read, including appended ones
+    int fetchedCount() const { return int(m_order.size()) - m_unreadLeft; } // rows read, including appended ones
     // Rows to show: once the number of records is known (see countIfReady) and nothing was appended
-    // meanwhile, the rows not read yet count too, after the read ones. valueAt and textAt give their
+    // meanwhile, the rows not read yet count too, each in its place. valueAt and textAt give their
     // values, read a page at a time from the cursor's own snapshot; any other use of such a row (moveTo,
-    // setValueAt) reads the rows up to it first. rowsFetched then marks rows that were there already.
-    // Such a row shows blank until its page has been read in the background (unreadPageArrived).
-    int rowCount() const { return fetchedCount() + unreadRows(); }
-    int unreadRows() const;
+    // setValueAt) reads the page around it first (readRow), never the rows before it. rowsFetched then
+    // marks rows that were there already. Such a row shows blank until its page has been read in the
+    // background (unreadPageArrived).
+    int rowCount() const { return int(m_order.size()); }
+    int unreadRows() const { return m_unreadLeft; }
+    bool isRowRead(int row) const;
+    // Reads the page of rows around a row shown but not read yet (nothing for a row read already).
+    void readRow(int row);
     bool canFetchMore() const { return m_cursor != nullptr; }
     void fetchMore(int rows);
     void fetchAll();
@@ -179,8 +184,32 @@ private:
     int requireField(const QString& name) const;
     void requireCurrent() const;
     void fieldsFromStatement(const Statement& st);
-    int readRows(int limit);
+    struct Span {
+        int first = -1, last = -1;
+        void add(int row) {
+            first = first < 0 ? row : std::min(first, row);
+            last = std::max(last, row);
+        }
+    };
+    Span readRows(int limit);                                      // the rows it filled
     int resultEnd() const { return int(m_order.size()) - m_tail; } // first appended row
+    // Rows not read yet stand in m_order as this flag with their place in the result.
+    static constexpr uint32_t UnreadFlag = 0x80000000u;
+    static bool isUnread(uint32_t entry) { return entry & UnreadFlag; }
+    void showUnreadRows();
+    uint32_t newStorageRow();
+    void eraseRow(int row);
+    void loadCursorRow(uint32_t row, int cols);
+    void calcLoaded(const std::vector<int>& rows);
+    void readPageAround(int row);
+    struct UnreadPage;
+    std::shared_ptr<UnreadPage> readPage(int first);
+    struct PageColumns;
+    PageColumns pageColumns() const;
+    static void loadPage(Statement& st, UnreadPage& page, const PageColumns& columns, bool reversed);
+    QString pageSql(int first, int rows, bool& reversed) const;
+    bool canReadBackwards() const;
+    void waitForCount();
     void releaseCursor();
     void runCalc(int row);
     void storeValue(int row, int field, const QVariant& value);
@@ -202,6 +231,7 @@ private:
     double engineSum(int field);
     std::unique_ptr<Statement> onCursorHandle(const QString& sql) const;
     QString aggregateSql(const QStringList& aggregates) const;
+    QString narrowedMember(const QString& member, const QStringList& aggregates) const;
     QVariant unreadValue(int index, int field) const;
     struct BackgroundRead;
     struct SumJob;
@@ -220,11 +250,16 @@ private:
     QString m_table;
     QString m_sql;
     QMap<QString, QVariant> m_params;
+    QStringList m_members;    // the statement's union-all members, each unordered (see JetDialect::shape)
+    QStringList m_orderTerms; // the order of the whole result
     FieldList m_fixedFields;
     FieldList m_fields;
     std::vector<int> m_resultToField; // result column -> field index or -1
     ColumnStore m_store;
-    std::vector<uint32_t> m_order; // visible row -> storage row
+    std::vector<uint32_t> m_order; // visible row -> storage row (or UnreadFlag | place in the result)
+    int m_unreadLeft = 0;          // entries of m_order not read yet
+    std::vector<bool> m_done;      // places in the result read already (by the cursor or by a page)
+    size_t m_fillFrom = 0;         // no entry before this one is unread
     std::unique_ptr<Statement> m_cursor;
     int m_tail = 0;            // rows appended while the cursor still had rows to read
     uint32_t m_generation = 0; // counts openings, for bookmarks
@@ -243,7 +278,6 @@ private:
     int m_resultCount = -1;         // records of the result as opened, once known
     int m_rowsAdded = 0;            // records appended less records removed since opening
     int m_rowsRead = 0;             // rows read from the cursor this opening
-    struct UnreadPage;
     struct PageJob;
     void startPageJob();
     void finishPageJob(bool interrupt);

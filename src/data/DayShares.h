@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDate>
+#include <QList>
 #include <QString>
 
 class TDM;
@@ -21,5 +22,8 @@ Share share(double daySum, double monthTotal);
 // ADOQcommon and ADOQpercent, incomes through ADOQcommon alone; ADOQcommon is closed again.
 double monthTotal(TDM& dm, bool expenses, const QDate& today);
 double daySum(TDM& dm, bool expenses, const QDate& day);
+// The sums of several days at once (null sums read as 0), in one grouped statement through ADOQcommon,
+// which is closed again. A day may repeat (the sentinel date of days a month lacks).
+QList<double> daySums(TDM& dm, bool expenses, const QList<QDate>& days);
 
 } // namespace DayShares

@@ -122,6 +122,43 @@ public:
         return range(0, t.size());
     }
 
+    Shape shape() {
+        Shape out;
+        const qsizetype end = t.size();
+        QList<std::pair<qsizetype, qsizetype>> parts;
+        qsizetype from = 0;
+        for (qsizetype u : topLevel(0, end, [&](qsizetype i) { return isWord(t[i], "union"); })) {
+            const qsizetype all = nextSolid(u + 1, end);
+            if (all >= end || !isWord(t[all], "all"))
+                return {}; // a plain union drops duplicates: its members do not add up
+            parts.append({from, u});
+            from = all + 1;
+        }
+        parts.append({from, end});
+        for (const auto& [b, e] : parts) {
+            if (hasTop(b, e))
+                return {};
+            out.members.append(member(b, e, true).trimmed());
+        }
+        const auto [lastBegin, lastEnd] = parts.last();
+        const auto orders = topLevel(lastBegin, lastEnd, [&](qsizetype i) {
+            const qsizetype by = nextSolid(i + 1, lastEnd);
+            return isWord(t[i], "order") && by < lastEnd && isWord(t[by], "by");
+        });
+        if (orders.isEmpty())
+            return out;
+        qsizetype term = nextSolid(orders.last() + 1, lastEnd) + 1;
+        qsizetype stop = lastEnd;
+        while (stop > term && (t[stop - 1].kind == Kind::Space || t[stop - 1].text == QLatin1String(";")))
+            --stop;
+        for (qsizetype c : topLevel(term, stop, [&](qsizetype i) { return t[i].kind == Kind::Comma; })) {
+            out.order.append(range(term, c).trimmed());
+            term = c + 1;
+        }
+        out.order.append(range(term, stop).trimmed());
+        return out;
+    }
+
 private:
     const QList<Token>& t;
     const QString& src;
@@ -291,6 +328,29 @@ QString translate(const QString& jet, Target) {
 QString translateUnordered(const QString& jet, Target) {
     const auto tokens = tokenize(jet);
     return Translator(tokens, jet).run(true);
+}
+
+Shape shape(const QString& jet, Target) {
+    const auto tokens = tokenize(jet);
+    return Translator(tokens, jet).shape();
+}
+
+QStringList reversedOrder(const QStringList& terms) {
+    QStringList out;
+    for (const QString& term : terms) {
+        QString t = term.trimmed();
+        const qsizetype space = t.lastIndexOf(QLatin1Char(' '));
+        const QString last = t.mid(space + 1);
+        bool descending = false;
+        if (space > 0 && last.compare(QLatin1String("desc"), Qt::CaseInsensitive) == 0) {
+            descending = true;
+            t.truncate(space);
+        } else if (space > 0 && last.compare(QLatin1String("asc"), Qt::CaseInsensitive) == 0) {
+            t.truncate(space);
+        }
+        out.append(t.trimmed() + (descending ? QStringLiteral(" asc") : QStringLiteral(" desc")));
+    }
+    return out;
 }
 
 QString quoted(const QString& text) {

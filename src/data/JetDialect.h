@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 // Turns the program's Jet (Access) SQL into the text of the target engine. A tokenizer, not text
 // substitution: quoted strings and parameter names pass through untouched.
@@ -20,6 +21,18 @@ QString translate(const QString& jet, Target target = Target::Sqlite);
 // The same, without the statement's final order clause: for wrapping a query in an aggregate, where
 // sorting would only cost time. An order that decides which rows a top takes is kept.
 QString translateUnordered(const QString& jet, Target target = Target::Sqlite);
+
+// A statement taken apart for reading it in other shapes: its union-all members in SQLite text, each
+// without an order of its own, and the terms of the order the whole result has ("datee", "id ASC").
+// members is empty when the statement cannot be taken apart so (a plain union, a member with top).
+struct Shape {
+    QStringList members;
+    QStringList order;
+};
+Shape shape(const QString& jet, Target target = Target::Sqlite);
+
+// An order's terms turned the other way ("datee" -> "datee desc", "id ASC" -> "id asc" reversed).
+QStringList reversedOrder(const QStringList& terms);
 
 // A Jet string literal: the text between single quotes with inner quotes doubled.
 // The refusal of a text holding a NUL character.

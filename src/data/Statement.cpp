@@ -132,6 +132,11 @@ QByteArray Statement::utf8(int i) const {
     return QByteArray(p, sqlite3_column_bytes(m_stmt, i));
 }
 
+std::string_view Statement::utf8View(int i) const {
+    const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, i));
+    return p ? std::string_view(p, size_t(sqlite3_column_bytes(m_stmt, i))) : std::string_view();
+}
+
 QString Statement::text(int i) const {
     const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, i));
     return QString::fromUtf8(p, sqlite3_column_bytes(m_stmt, i));

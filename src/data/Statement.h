@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QVariant>
+#include <string_view>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -31,6 +32,8 @@ public:
     double real(int i) const;
     QString text(int i) const;
     QByteArray utf8(int i) const;
+    // The text of a column without a copy: valid until the next step, reset or read of that column.
+    std::string_view utf8View(int i) const;
     QVariant value(int i) const; // by the stored type
     sqlite3_stmt* handle() const { return m_stmt; }
     sqlite3* db() const { return m_db; } // another statement on it shares this one's snapshot while it runs

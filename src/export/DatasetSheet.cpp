@@ -4,6 +4,9 @@
 #include "DbError.h"
 #include "ExcelWriter.h"
 
+#include <QDate>
+#include <memory>
+
 namespace {
 
 ExcelColumn::Kind kindOf(const Dataset& ds, int field) {
@@ -32,17 +35,33 @@ ExcelSheet sheetFromDataset(Dataset& ds, const QList<DatasetColumn>& columns, co
         fields.push_back(field);
         sheet.columns.append({col.title, kindOf(ds, field)});
     }
-    while (ds.canFetchMore() && ds.fetchedCount() <= ExcelWriter::MaxRecords)
-        ds.fetchMore(4096);
-    sheet.rowCount = ds.fetchedCount() + (ds.canFetchMore() ? 1 : 0);
+    // Every row from the first, up to one past what a sheet holds (such a sheet is then refused). A row
+    // not read yet may stand among them: its place in the result is filled by reading on.
+    int rows = 0;
+    while (rows <= ExcelWriter::MaxRecords) {
+        if (rows < ds.rowCount() && ds.isRowRead(rows)) {
+            ++rows;
+        } else if (rows < ds.rowCount()) {
+            ds.readRow(rows);
+        } else if (ds.canFetchMore()) {
+            ds.fetchMore(4096);
+        } else {
+            break;
+        }
+    }
+    sheet.rowCount = rows;
     sheet.footer = footer;
     Dataset* source = &ds;
-    sheet.cell = [source, fields](qint64 row, int column) -> QVariant {
+    // Rows of one day follow each other: its date text is made once.
+    auto lastDate = std::make_shared<std::pair<QDate, QString>>();
+    sheet.cell = [source, fields, lastDate](qint64 row, int column) -> QVariant {
         const int field = fields[size_t(column)];
         const QVariant v = source->valueAt(int(row), field);
         if (v.isNull() || source->field(field).type != FieldType::Date)
             return v;
-        return source->textAt(int(row), field); // dates as the grid shows them
+        if (lastDate->first != v.toDate())
+            *lastDate = {v.toDate(), source->textAt(int(row), field)}; // dates as the grid shows them
+        return lastDate->second;
     };
     return sheet;
 }

@@ -349,6 +349,8 @@ QByteArray workbookStream(const ExcelSheet& sheet, const Progress& progress) {
     SharedStrings strings;
     SheetWriter w(strings);
     const int columns = int(sheet.columns.size());
+    // Room for every cell record at once (a number's is the longest): no copying as the sheet grows.
+    w.cells().reserve((sheet.rowCount + 2) * columns * 18);
     for (int c = 0; c < columns; ++c)
         w.label(0, c, sheet.columns[c].title);
     for (qint64 r = 0; r < sheet.rowCount; ++r) {
@@ -363,6 +365,7 @@ QByteArray workbookStream(const ExcelSheet& sheet, const Progress& progress) {
         w.footer(footerRow, c, sheet.footer.value(c, QString()));
 
     QByteArray stream = globals(strings, QStringLiteral("Sheet1"));
+    stream.reserve(stream.size() + w.cells().size() + 256);
     stream += sheetHead(footerRow + 1, columns);
     stream += w.cells();
     record(stream, Eof);

@@ -417,20 +417,22 @@ void DataGrid::deleteTargets(QList<int> rows) {
         QVariant id;
     };
     QList<Target> targets;
-    for (int r : rows)
+    for (int r : rows) {
+        ds->readRow(r); // a row shown but not read yet: its page, not the rows before it
         targets << Target{r, idField >= 0 ? ds->valueAt(r, idField) : QVariant()};
+    }
     // From the bottom up, and each row found again by its id: deletes never hit a shifted row,
     // even when an after-delete handler refreshes the dataset.
     std::sort(targets.begin(), targets.end(), [](const Target& a, const Target& b) { return a.row > b.row; });
     for (const Target& t : targets) {
         int row = t.row;
-        if (idField >= 0 && !t.id.isNull() && (row >= ds->fetchedCount() || ds->valueAt(row, idField) != t.id)) {
+        if (idField >= 0 && !t.id.isNull() && (!ds->isRowRead(row) || ds->valueAt(row, idField) != t.id)) {
             row = -1;
-            for (int r = 0; r < ds->fetchedCount() && row < 0; ++r)
-                if (ds->valueAt(r, idField) == t.id)
+            for (int r = 0; r < ds->rowCount() && row < 0; ++r)
+                if (ds->isRowRead(r) && ds->valueAt(r, idField) == t.id)
                     row = r;
         }
-        if (row < 0 || row >= ds->fetchedCount())
+        if (!ds->isRowRead(row))
             continue;
         ds->moveTo(row);
         ds->remove();

@@ -46,15 +46,20 @@ void DatasetModel::connectDataset() {
     connect(m_ds, &Dataset::rowChanged, this, &DatasetModel::onRowChanged);
     connect(m_ds, &Dataset::sumsReady, this, &DatasetModel::onCountKnown);
     // A page of rows not read yet arrived: the view repaints what it shows of them.
+    // Such rows may stand anywhere, between rows read already.
     connect(m_ds, &Dataset::unreadPageArrived, this, [this] {
-        const int first = m_ds->fetchedCount();
-        if (first < m_rows && !m_columns.isEmpty())
-            emit dataChanged(index(first, 0), index(m_rows - 1, int(m_columns.size()) - 1));
+        if (m_rows > 0 && !m_columns.isEmpty())
+            emit dataChanged(index(0, 0), index(m_rows - 1, int(m_columns.size()) - 1));
     });
-    // The record indicator follows the current record and its state.
+    // The record indicator follows the current record and its state: only the rows it leaves and reaches
+    // change (the header walks every row it is told of, and a result may have a million).
     const auto indicatorChanged = [this] {
+        const int now = m_ds ? m_ds->currentRow() : -1;
         if (m_rows > 0 && !m_changing)
-            emit headerDataChanged(Qt::Vertical, 0, m_rows - 1);
+            for (int row : {m_indicatorRow, now})
+                if (row >= 0 && row < m_rows)
+                    emit headerDataChanged(Qt::Vertical, row, row);
+        m_indicatorRow = now;
     };
     connect(m_ds, &Dataset::currentChanged, this, indicatorChanged);
     connect(m_ds, &Dataset::stateChanged, this, indicatorChanged);

@@ -67,4 +67,5 @@ private:
     int m_rows = 0;      // rows the view knows of; changes only between begin/end calls
     bool m_changing = false;
     bool m_fetchBlocked = false;
+    int m_indicatorRow = -1; // the row the record indicator was last shown on
 };

@@ -771,7 +771,7 @@ void TestEntryPage::everyTextCellLimitedWhileTyping() {
 // A bar refresh that fails after a save shows its own error; the save stays a success.
 void TestEntryPage::barRefreshErrorLeavesSave() {
     EntryFixture f([](Connection& c) { EntryFixture::add(c, "expenses", QDate(2024, 4, 3), 10); });
-    DM->ADOQpercent->setSql("select sum(moneye) as datesum from no_such_table where datee between :bd and :ed");
+    DM->ADOQcommon->setFields({{"other", FieldType::Float}}); // the bars' sums then have no field to be read from
     DM->ADOQ->first();
     DM->ADOQ->setValue("moneye", 20.0);
     MsgBox::clearShown();
