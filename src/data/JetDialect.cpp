@@ -140,7 +140,9 @@ public:
                 return {};
             out.members.append(member(b, e, true).trimmed());
         }
-        const auto [lastBegin, lastEnd] = parts.last();
+        // Plain variables, not a structured binding: older compilers cannot capture one in the lambda below.
+        const qsizetype lastBegin = parts.last().first;
+        const qsizetype lastEnd = parts.last().second;
         const auto orders = topLevel(lastBegin, lastEnd, [&](qsizetype i) {
             const qsizetype by = nextSolid(i + 1, lastEnd);
             return isWord(t[i], "order") && by < lastEnd && isWord(t[by], "by");
