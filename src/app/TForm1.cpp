@@ -40,7 +40,16 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
     connectKeys();
 }
 
-TForm1::~TForm1() = default;
+TForm1::~TForm1() {
+    // Hidden while still whole: the focus change of hiding may store an open cell editor's text, whose signals
+    // call back into this window; from the base class's destructor on they would reach half an object.
+    hide();
+    if (DM) {
+        disconnect(DM->undoStack, nullptr, this, nullptr);
+        for (Dataset* ds : {DM->ADOQ, DM->ADOQincom, DM->ADOQchaxun, DM->ADOQschaxun})
+            disconnect(ds, nullptr, this, nullptr);
+    }
+}
 
 void TForm1::buildFrame() {
     auto* central = new QWidget(this);
