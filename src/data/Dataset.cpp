@@ -1007,17 +1007,8 @@ void Dataset::remove() {
     if (m_con.execNative(QStringLiteral("delete from %1 where %2").arg(m_table, where), params) == 0)
         throw DbError(QStringLiteral("这条记录已被其他程序修改或删除，请刷新后重试。"));
     tx.commit();
-    forgetRow(row);
-    const bool appended = row >= resultEnd();
-    emit aboutToRemoveRow(row);
-    eraseRow(row);
-    --m_rowsAdded;
-    if (appended && m_tail > 0)
-        --m_tail;
-    emit rowRemoved(row);
-    m_current = -1;
-    setCurrent(m_order.empty() ? -1 : std::min(row, int(m_order.size()) - 1));
-    m_eof = m_bof = m_order.empty();
+    dropRow(row);
+    currentAfterDrop(row);
     reportChange(change);
     if (afterDelete)
         afterDelete(*this);
