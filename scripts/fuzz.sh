@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang (ASan and UBSan on) into build-fuzz/ and runs one of them:
-#   scripts/fuzz.sh TARGET SECONDS     TARGET: dialect, date, amount, queryfilter, template, excel
+#   scripts/fuzz.sh TARGET SECONDS     TARGET: dialect, date, amount, queryfilter, template, excel, csv
 #   scripts/fuzz.sh all SECONDS        each target in turn, SECONDS each
 #   scripts/fuzz.sh build              builds only
 # The seeds are in fuzz/corpus/TARGET; what a run learns goes to build-fuzz/corpus/TARGET, so the next run starts
@@ -8,7 +8,7 @@
 # script fails; reproduce it with build-fuzz/fuzz/fuzz_TARGET FILE.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-targets=(dialect date amount queryfilter template excel)
+targets=(dialect date amount queryfilter template excel csv)
 what=${1:?usage: scripts/fuzz.sh TARGET|all|build [SECONDS]}
 
 opts=(-DZORVANE_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++)

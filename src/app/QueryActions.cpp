@@ -1,16 +1,12 @@
-// The query page's tool bar: deleting and saving the rows found, and exporting a result tab to an Excel file.
+// The query page's tool bar: deleting and saving the rows found, and exporting a result tab (GridExport.cpp).
 #include "DataGrid.h"
-#include "DatasetSheet.h"
-#include "ExcelWriter.h"
 #include "ExportFileName.h"
+#include "GridExport.h"
 #include "Guard.h"
 #include "MsgBox.h"
 #include "TDM.h"
 #include "TForm1.h"
 
-#include <QDir>
-#include <QFileInfo>
-#include <QProgressDialog>
 #include <QTabWidget>
 
 namespace {
@@ -92,47 +88,5 @@ void TForm1::SpeedButton6Click() {
     if (!leaveQueryEdits())
         return;
 
-    // The sheet is measured before the file dialog: a result too large for one sheet is refused before the user
-    // has chosen a name for it.
-    QList<DatasetColumn> columns;
-    QVariantList footer;
-    for (int c = 0; c < grid->columns().size(); ++c) {
-        const GridColumn& col = grid->column(c);
-        if (!col.visible)
-            continue;
-        columns.append({col.title, col.field});
-        if (col.footerSum)
-            footer << ds->sum(col.field);
-        else
-            footer << grid->footerText(c);
-    }
-    const ExcelSheet sheet = sheetFromDataset(*ds, columns, footer);
-    const QString tooLarge = ExcelWriter::sizeProblem(sheet);
-    if (!tooLarge.isEmpty()) {
-        MsgBox::warning(this, tooLarge);
-        return;
-    }
-
-    const QString path = FileDialog::getSaveFileName(this, QStringLiteral("导出到excel"), proposedExportFileName(tab),
-                                                     QStringLiteral("excel (*.xls)"), false);
-    if (path.isEmpty())
-        return;
-    if (QFileInfo::exists(path) &&
-        !MsgBox::question(this, QStringLiteral("文件已存在，要覆盖吗？"), QStringLiteral("Zorvane")))
-        return;
-
-    QProgressDialog progress(QStringLiteral("正在导出…"), QStringLiteral("取消"), 0, 100, this);
-    progress.setWindowTitle(QStringLiteral("Zorvane"));
-    progress.setWindowModality(Qt::WindowModal);
-    progress.setMinimumDuration(1000);
-    const auto step = [&progress](qint64 written, qint64 total) {
-        progress.setValue(total > 0 ? int(written * 100 / total) : 100);
-        return !progress.wasCanceled();
-    };
-    // A write error reaches the user through the handler's guard, naming the file and the reason.
-    if (ExcelWriter::write(path, sheet, step) == ExcelWriter::Result::Cancelled)
-        return;
-    progress.reset();
-    MsgBox::plain(this,
-                  QStringLiteral("数据已导出！\n%1").arg(QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath())));
+    exportGrid(this, grid, proposedExportFileName(tab));
 }

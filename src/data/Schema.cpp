@@ -106,6 +106,16 @@ QList<TableDef> tables() {
     t << TableDef{"flagg", {text("flagname", 50), yesNo("flagg")}};
     t << TableDef{"meta", {QStringLiteral("name TEXT PRIMARY KEY"), QStringLiteral("value TEXT")}, false};
     t << TableDef{"trash", trashColumns(), true, 3};
+    // A rule: a bill row of this kind ('expense', 'income') whose counterparty or goods contain the pattern
+    // gets this category and item.
+    t << TableDef{"billrules", {text("kind", 10), text("pattern", 255), text("leibie", 50), text("item", 50)}, true, 4};
+    // Every transaction number a bill import stored, with the record it became, so that importing a bill again
+    // adds nothing. The number stays when the record is deleted: a deleted row is not brought back by a re-import.
+    t << TableDef{
+        "billimported",
+        {text("txno", 255), text("kind", 10), QStringLiteral("recordid INTEGER"), QStringLiteral("importedat TEXT")},
+        true,
+        4};
     return t;
 }
 
@@ -113,6 +123,12 @@ QList<TableDef> tables() {
 QStringList sumIndexes() {
     return {QStringLiteral("create index if not exists expenses_datee_moneye on expenses (datee, moneye)"),
             QStringLiteral("create index if not exists sincome_datee_moneye on sincome (datee, moneye)")};
+}
+
+// Version 4.
+QStringList billIndexes() {
+    return {QStringLiteral("create unique index if not exists billimported_txno on billimported (txno)"),
+            QStringLiteral("create index if not exists billrules_kind on billrules (kind)")};
 }
 
 QStringList statements() {
@@ -138,6 +154,7 @@ QStringList statements() {
       << QStringLiteral("create index users_username on users (username)");
     s << sumIndexes();
     s << trashIndexes();
+    s << billIndexes();
     return s;
 }
 
@@ -238,6 +255,17 @@ void upgrade(Connection& con) {
         for (const QString& st : trashIndexes())
             con.execNative(st);
         con.execNative(QStringLiteral("update meta set value = '3' where name = 'schema_version'"));
+        tx.commit();
+    }
+    if (version < 4) {
+        Transaction tx(con);
+        for (const TableDef& t : tables())
+            if (t.since == 4)
+                con.execNative(createStatement(t).replace(QStringLiteral("create table"),
+                                                          QStringLiteral("create table if not exists")));
+        for (const QString& st : billIndexes())
+            con.execNative(st);
+        con.execNative(QStringLiteral("update meta set value = '4' where name = 'schema_version'"));
         tx.commit();
     }
 }

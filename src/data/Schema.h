@@ -10,7 +10,8 @@ namespace Schema {
 
 // 1: the first. 2: indexes on (datee, moneye), so that a period's sum reads an index alone.
 // 3: the trash table, where deleted records wait to be restored.
-constexpr int Version = 3;
+// 4: the bill import's rules (billrules) and the transaction numbers it has imported (billimported).
+constexpr int Version = 4;
 
 // Creates every table, index and fixed row on an empty database, in one transaction.
 void create(Connection& con);

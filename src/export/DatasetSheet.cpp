@@ -2,10 +2,6 @@
 
 #include "Dataset.h"
 #include "DbError.h"
-#include "ExcelWriter.h"
-
-#include <QDate>
-#include <memory>
 
 namespace {
 
@@ -18,6 +14,8 @@ ExcelColumn::Kind kindOf(const Dataset& ds, int field) {
         return ExcelColumn::Kind::Integer;
     case FieldType::Float:
         return ExcelColumn::Kind::Amount;
+    case FieldType::Date:
+        return ExcelColumn::Kind::Date;
     default:
         return ExcelColumn::Kind::Text;
     }
@@ -25,7 +23,8 @@ ExcelColumn::Kind kindOf(const Dataset& ds, int field) {
 
 } // namespace
 
-ExcelSheet sheetFromDataset(Dataset& ds, const QList<DatasetColumn>& columns, const QVariantList& footer) {
+ExcelSheet sheetFromDataset(Dataset& ds, const QList<DatasetColumn>& columns, const QVariantList& footer,
+                            qint64 maxRows) {
     ExcelSheet sheet;
     std::vector<int> fields;
     for (const DatasetColumn& col : columns) {
@@ -38,7 +37,7 @@ ExcelSheet sheetFromDataset(Dataset& ds, const QList<DatasetColumn>& columns, co
     // Every row from the first, up to one past what a sheet holds (such a sheet is then refused). A row
     // not read yet may stand among them: its place in the result is filled by reading on.
     int rows = 0;
-    while (rows <= ExcelWriter::MaxRecords) {
+    while (rows <= maxRows) {
         if (rows < ds.rowCount() && ds.isRowRead(rows)) {
             ++rows;
         } else if (rows < ds.rowCount()) {
@@ -52,16 +51,8 @@ ExcelSheet sheetFromDataset(Dataset& ds, const QList<DatasetColumn>& columns, co
     sheet.rowCount = rows;
     sheet.footer = footer;
     Dataset* source = &ds;
-    // Rows of one day follow each other: its date text is made once.
-    auto lastDate = std::make_shared<std::pair<QDate, QString>>();
-    sheet.cell = [source, fields, lastDate](qint64 row, int column) -> QVariant {
-        const int field = fields[size_t(column)];
-        const QVariant v = source->valueAt(int(row), field);
-        if (v.isNull() || source->field(field).type != FieldType::Date)
-            return v;
-        if (lastDate->first != v.toDate())
-            *lastDate = {v.toDate(), source->textAt(int(row), field)}; // dates as the grid shows them
-        return lastDate->second;
+    sheet.cell = [source, fields](qint64 row, int column) -> QVariant {
+        return source->valueAt(int(row), fields[size_t(column)]);
     };
     return sheet;
 }

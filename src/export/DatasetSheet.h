@@ -11,8 +11,9 @@ struct DatasetColumn {
     QString field;
 };
 
-// The sheet of a dataset's rows for the Excel writer: integer fields as whole numbers, floating-point
-// fields as amounts, everything else as the text the grid shows. Reads the rest of the result first, but
-// stops once it holds more rows than a sheet can take, so a refusal does not read a million rows.
+// The sheet of a dataset's rows for the writers: integer fields as whole numbers, floating-point fields as
+// amounts, date fields as dates, everything else as the text the grid shows. Reads the rest of the result
+// first, but stops once it holds more than maxRows rows, so a refusal does not read a million rows.
 // The dataset must stay open and unchanged while the sheet is written.
-ExcelSheet sheetFromDataset(Dataset& ds, const QList<DatasetColumn>& columns, const QVariantList& footer);
+ExcelSheet sheetFromDataset(Dataset& ds, const QList<DatasetColumn>& columns, const QVariantList& footer,
+                            qint64 maxRows);

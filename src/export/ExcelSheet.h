@@ -8,8 +8,9 @@
 // One column of an exported sheet: its title and how its values are written.
 struct ExcelColumn {
     enum class Kind {
-        RowNumber, // the record-number column: no value of its own, written blank
-        Text,      // text and dates, as the grid shows them
+        RowNumber, // the record-number column: no value of its own, numbered from 1 by the writers
+        Text,      // text
+        Date,      // a date (a QDate value): ISO text where a format has no dates of its own
         Integer,   // whole numbers
         Amount,    // money: the raw value
     };
@@ -17,8 +18,8 @@ struct ExcelColumn {
     Kind kind = Kind::Text;
 };
 
-// A grid as the Excel writer sees it: titles, the rows of values and the footer row. A null value is
-// written as an empty cell; a date as date text.
+// A grid as the writers (Excel, xlsx, CSV) see it: titles, the rows of values and the footer row. A null value
+// is written as an empty cell.
 struct ExcelSheet {
     QList<ExcelColumn> columns;
     qint64 rowCount = 0;

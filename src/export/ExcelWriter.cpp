@@ -191,7 +191,9 @@ public:
     }
 
     void value(int row, int column, ExcelColumn::Kind kind, const QVariant& v) {
-        if (kind == ExcelColumn::Kind::RowNumber || v.isNull())
+        if (kind == ExcelColumn::Kind::RowNumber)
+            return integer(row, column, row); // the record's number, counted from 1 below the titles
+        if (v.isNull())
             return blank(row, column);
         bool ok = false;
         switch (kind) {
@@ -230,8 +232,9 @@ private:
         put16(m_cells, CellFormat);
     }
     static QString text(const QVariant& v) {
+        // ISO with zero padding, so that dates sort as dates in a spreadsheet that reads them as text.
         if (v.typeId() == QMetaType::QDate)
-            return Format::dateText(v.toDate());
+            return Format::isoDate(v.toDate());
         return v.toString();
     }
 

@@ -345,14 +345,19 @@ QString startPath(const QString& suggested) {
 }
 
 QString getSaveFileName(QWidget* parent, const QString& caption, const QString& dir, const QString& filter,
-                        bool confirmOverwrite) {
+                        bool confirmOverwrite, QString* selectedFilter) {
     if (MsgBox::testMode() && !realDialogsInTest())
         return take(caption);
     QFileDialog dlg(parent, caption, startPath(dir), filter);
     dlg.setAcceptMode(QFileDialog::AcceptSave);
     dlg.setOption(QFileDialog::DontConfirmOverwrite, !confirmOverwrite);
+    if (selectedFilter && !selectedFilter->isEmpty())
+        dlg.selectNameFilter(*selectedFilter);
     setChineseLabels(dlg, QStringLiteral("保存"));
-    return run(dlg);
+    const QString chosen = run(dlg);
+    if (selectedFilter && !chosen.isEmpty())
+        *selectedFilter = dlg.selectedNameFilter();
+    return chosen;
 }
 
 QString getOpenFileName(QWidget* parent, const QString& caption, const QString& dir, const QString& filter) {

@@ -53,9 +53,11 @@ void resetTest();
 // dialog with no queued name is a failure of the test, answered with Cancel.
 namespace FileDialog {
 
-// confirmOverwrite false: the caller asks its own question about an existing file.
+// confirmOverwrite false: the caller asks its own question about an existing file. filter may hold several
+// filters separated by ";;"; selectedFilter, when given, starts the dialog on it and receives the one chosen
+// (left as it was in tests, whose queued names carry what they mean).
 QString getSaveFileName(QWidget* parent, const QString& caption, const QString& dir, const QString& filter,
-                        bool confirmOverwrite = true);
+                        bool confirmOverwrite = true, QString* selectedFilter = nullptr);
 QString getOpenFileName(QWidget* parent, const QString& caption, const QString& dir, const QString& filter);
 void queueFileName(const QString& name);
 // Tests that look at the real dialog (with a timer that closes it) turn this on.

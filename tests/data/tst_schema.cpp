@@ -21,6 +21,7 @@ private slots:
     void existingFileNeverTouched();
     void versionChecked();
     void olderVersionUpgradedOnOpen();
+    void billTablesAddedInOneTransaction();
     void refusedValues_data();
     void refusedValues();
     void openFailures();
@@ -34,8 +35,9 @@ void TestSchema::tablesAndFixedRows() {
     QStringList tables;
     while (st.step())
         tables << st.text(0);
-    QCOMPARE(tables, QStringList({"beizhu", "expenses", "flagg", "leibie", "meta", "people", "sbeizhu", "sincome",
-                                  "sleibie", "ssyfs", "sxiangmu", "trash", "users", "xiangmu", "zffs"}));
+    QCOMPARE(tables,
+             QStringList({"beizhu", "billimported", "billrules", "expenses", "flagg", "leibie", "meta", "people",
+                          "sbeizhu", "sincome", "sleibie", "ssyfs", "sxiangmu", "trash", "users", "xiangmu", "zffs"}));
     // Both record tables keep one column order: the detail query unites them by position.
     for (const char* table : {"expenses", "sincome"}) {
         Statement cols = db.con().prepareNative(QString("pragma table_info(%1)").arg(table));
@@ -49,7 +51,7 @@ void TestSchema::tablesAndFixedRows() {
     QCOMPARE(db.con().scalar("select flagg from flagg where flagname = 'dl'").toInt(), 0);
     QVERIFY(!db.dm->loginRequired());
     QCOMPARE(db.con().scalar("select count(*) from sqlite_master where type = 'index' and sql is not null").toInt(),
-             19);
+             21); // two of them the bill import's
 }
 
 void TestSchema::fileIsEncrypted() {
@@ -148,6 +150,53 @@ void TestSchema::olderVersionUpgradedOnOpen() {
     while (st.step())
         plan += st.text(3);
     QVERIFY2(plan.contains("COVERING INDEX expenses_datee_moneye"), qPrintable(plan));
+}
+
+// A file of version 3 gets the bill import's tables on opening. A step that fails half-way (here an object
+// already holding an index's name) leaves the file as it was: no table of the step, the old version.
+void TestSchema::billTablesAddedInOneTransaction() {
+    QTemporaryDir dir;
+    const auto tables = [](Connection& con) {
+        return con.scalar("select count(*) from sqlite_master where name in ('billrules', 'billimported')").toInt();
+    };
+    const auto version = [](Connection& con) {
+        return con.scalar("select value from meta where name = 'schema_version'").toInt();
+    };
+    const auto makeVersion3 = [&](const QString& path, bool blocked) {
+        Schema::createFile(path, TDM::DatabasePassword);
+        Connection con;
+        con.open(path, TDM::DatabasePassword);
+        QCOMPARE(tables(con), 2);
+        con.execNative("drop table billrules");
+        con.execNative("drop table billimported");
+        con.execNative("update meta set value = '3' where name = 'schema_version'");
+        con.execNative("insert into expenses (datee, moneye) values ('2024-01-02', 5)");
+        if (blocked)
+            con.execNative("create table billimported_txno (x)");
+        con.close();
+    };
+    const QString blocked = dir.filePath("blocked.dat");
+    makeVersion3(blocked, true);
+    {
+        Connection con;
+        QVERIFY_THROWS_EXCEPTION(DbError, con.open(blocked, TDM::DatabasePassword));
+    }
+    {
+        const auto writable = Connection::writableProbe;
+        Connection::writableProbe = [](const QString&) { return false; };
+        auto restore = qScopeGuard([&] { Connection::writableProbe = writable; });
+        Connection con;
+        con.open(blocked, TDM::DatabasePassword); // read-only: looked at as it is
+        QCOMPARE(tables(con), 0);
+        QCOMPARE(version(con), 3);
+    }
+    const QString path = dir.filePath("kv.dat");
+    makeVersion3(path, false);
+    Connection con;
+    con.open(path, TDM::DatabasePassword);
+    QCOMPARE(tables(con), 2);
+    QCOMPARE(version(con), Schema::Version);
+    QCOMPARE(con.scalar("select total(moneye) from expenses").toDouble(), 5.0);
 }
 
 void TestSchema::refusedValues_data() {

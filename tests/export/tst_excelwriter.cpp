@@ -143,13 +143,13 @@ void TestExcelWriter::recordLayout() {
                                       "00fd 000001000f0001000000",
                                       "00fd 000002000f0002000000",
                                       "00fd 000003000f0003000000",
-                                      // row 1: blank number column, the date as text, NUMBER 12.5, RK -5
-                                      "0201 010000000f00",
+                                      // row 1: the record's number RK 1, the date as ISO text, NUMBER 12.5, RK -5
+                                      "027e 010000000f0006000000",
                                       "00fd 010001000f0004000000",
                                       "0203 010002000f000000000000002940",
                                       "027e 010003000f00eeffffff",
-                                      // row 2: nulls are blank, RK 3
-                                      "0201 020000000f00",
+                                      // row 2: RK 2, nulls are blank, RK 3
+                                      "027e 020000000f000a000000",
                                       "0201 020001000f00",
                                       "0201 020002000f00",
                                       "027e 020003000f000e000000",
@@ -194,11 +194,11 @@ void TestExcelWriter::readBack() {
     const QString file = path("readback.xls");
     ExcelWriter::write(file, sheet);
     QCOMPARE(readWithXlrd(file),
-             (QStringList{"1:序号|1:日期|1:人员|1:金额（元）|1:备注", "0:|1:2024-2-1|1:张三|2:-12.5|1:午餐 it's 50%",
-                          "0:|1:2024-2-3|1:李四|2:0.1|0:", "1:合计|1:所有日期|1:所有人员|2:-12.4|1:所有备注"}));
+             (QStringList{"1:序号|1:日期|1:人员|1:金额（元）|1:备注", "2:1.0|1:2024-2-1|1:张三|2:-12.5|1:午餐 it's 50%",
+                          "2:2.0|1:2024-2-3|1:李四|2:0.1|0:", "1:合计|1:所有日期|1:所有人员|2:-12.4|1:所有备注"}));
     QCOMPARE(readWithLibreOffice(file),
-             (QStringList{"序号|日期|人员|金额（元）|备注", "|2024-2-1|张三|-12.5|午餐 it's 50%", "|2024-2-3|李四|0.1|",
-                          "合计|所有日期|所有人员|-12.4|所有备注"}));
+             (QStringList{"序号|日期|人员|金额（元）|备注", "1|2024-2-1|张三|-12.5|午餐 it's 50%",
+                          "2|2024-2-3|李四|0.1|", "合计|所有日期|所有人员|-12.4|所有备注"}));
 }
 
 void TestExcelWriter::unicodeTexts() {
@@ -306,17 +306,19 @@ void TestExcelWriter::largestSheetReadBack() {
     const QStringList xlrd = readWithXlrd(file);
     QCOMPARE(xlrd.size(), 65536);
     QCOMPARE(xlrd[0], QString("1:序号|1:支出日期|1:支出人|1:支付方式|1:支出类别|1:支出项目|1:支出金额（元）|1:备注"));
-    QCOMPARE(xlrd[1], QString("0:|1:2024-4-1|1:张三|1:现金|1:餐饮|1:午餐|2:0.25|1:第0条记录的备注"));
-    QCOMPARE(xlrd[40001], QString("0:|1:2024-4-11|1:李四|1:现金|1:餐饮|1:午餐|2:40000.25|1:第40000条记录的备注"));
-    QCOMPARE(xlrd[65534], QString("0:|1:2024-4-14|1:李四|1:现金|1:餐饮|1:午餐|2:65533.25|1:第65533条记录的备注"));
+    QCOMPARE(xlrd[1], QString("2:1.0|1:2024-4-1|1:张三|1:现金|1:餐饮|1:午餐|2:0.25|1:第0条记录的备注"));
+    QCOMPARE(xlrd[40001],
+             QString("2:40001.0|1:2024-4-11|1:李四|1:现金|1:餐饮|1:午餐|2:40000.25|1:第40000条记录的备注"));
+    QCOMPARE(xlrd[65534],
+             QString("2:65534.0|1:2024-4-14|1:李四|1:现金|1:餐饮|1:午餐|2:65533.25|1:第65533条记录的备注"));
     QCOMPARE(xlrd[65535], QString("1:合计|1:所有日期|1:所有人员|1:所有方式|1:所有类别|1:所有项目|2:123.5|1:所有备注"));
 
     const QStringList calc = readWithLibreOffice(file);
     QCOMPARE(calc.size(), 65536);
     QCOMPARE(calc[0], QString("序号|支出日期|支出人|支付方式|支出类别|支出项目|支出金额（元）|备注"));
-    QCOMPARE(calc[1], QString("|2024-4-1|张三|现金|餐饮|午餐|0.25|第0条记录的备注"));
-    QCOMPARE(calc[40001], QString("|2024-4-11|李四|现金|餐饮|午餐|40000.25|第40000条记录的备注"));
-    QCOMPARE(calc[65534], QString("|2024-4-14|李四|现金|餐饮|午餐|65533.25|第65533条记录的备注"));
+    QCOMPARE(calc[1], QString("1|2024-4-1|张三|现金|餐饮|午餐|0.25|第0条记录的备注"));
+    QCOMPARE(calc[40001], QString("40001|2024-4-11|李四|现金|餐饮|午餐|40000.25|第40000条记录的备注"));
+    QCOMPARE(calc[65534], QString("65534|2024-4-14|李四|现金|餐饮|午餐|65533.25|第65533条记录的备注"));
     QCOMPARE(calc[65535], QString("合计|所有日期|所有人员|所有方式|所有类别|所有项目|123.5|所有备注"));
 }
 
@@ -473,17 +475,18 @@ void TestExcelWriter::sheetFromDetailDataset() {
         {"序号", ""},       {"日期", "datee"}, {"人员", "teller"},       {"方式", "zffs"},
         {"类别", "leibie"}, {"项目", "item"},  {"金额（元）", "moneyy"}, {"备注", "beizhu"}};
     const ExcelSheet sheet = sheetFromDataset(
-        *ds, columns, {"合计", "当月", "所有人员", "所有方式", "所有类别", "所有项目", 87.5, "所有备注"});
+        *ds, columns, {"合计", "当月", "所有人员", "所有方式", "所有类别", "所有项目", 87.5, "所有备注"},
+        ExcelWriter::MaxRecords);
     QCOMPARE(sheet.rowCount, 2);
     const QString file = path("detail.xls");
     ExcelWriter::write(file, sheet);
     const QStringList rows = readWithXlrd(file);
-    QCOMPARE(rows.value(1), QString("0:|1:2024-2-1|1:张三|1:|1:|1:|2:100.0|1:"));
-    QCOMPARE(rows.value(2), QString("0:|1:2024-2-2|1:张三|1:现金|1:|1:|2:-12.5|1:午餐"));
+    QCOMPARE(rows.value(1), QString("2:1.0|1:2024-02-01|1:张三|1:|1:|1:|2:100.0|1:"));
+    QCOMPARE(rows.value(2), QString("2:2.0|1:2024-02-02|1:张三|1:现金|1:|1:|2:-12.5|1:午餐"));
     QCOMPARE(rows.value(3), QString("1:合计|1:当月|1:所有人员|1:所有方式|1:所有类别|1:所有项目|2:87.5|1:所有备注"));
 
     try {
-        sheetFromDataset(*ds, {{"x", "nosuchfield"}}, {});
+        sheetFromDataset(*ds, {{"x", "nosuchfield"}}, {}, ExcelWriter::MaxRecords);
         QFAIL("a column of a missing field was accepted");
     } catch (const DbError&) {
     }

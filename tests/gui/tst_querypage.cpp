@@ -131,7 +131,7 @@ private slots:
     void exportReadBack();
     void exportOverwriteQuestion();
     void exportBeforeQueryDoesNothing();
-    void exportTooLargeRefusedBeforeDialog();
+    void exportTooLargeForXls();
     void exportErrorNamesFile();
     void exportOddFileName();
     void screenshots();
@@ -784,10 +784,11 @@ void TestQueryPage::exportRecordLayout() {
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.read(8).toHex(), QByteArray("d0cf11e0a1b11ae1")); // a compound document
-    // Titles, then the record: number column blank, texts as texts, the amount a number; then the footer.
+    // Titles, then the record: its number, the date as ISO text, texts as texts, the amount a number; then the
+    // footer.
     QCOMPARE(readWithXlrd(path),
              QStringList({"1:序号|1:支出日期|1:支出人|1:支付方式|1:支出类别|1:支出项目|1:支出金额（元）|1:备注",
-                          "0:|1:2024-4-3|1:张三|1:现金|1:餐饮|1:午餐|2:12.5|1:好",
+                          "2:1.0|1:2024-04-03|1:张三|1:现金|1:餐饮|1:午餐|2:12.5|1:好",
                           "1:合计|1:当月|1:所有人员|1:所有方式|1:所有类别|1:所有项目|2:12.5|1:所有备注"}));
 }
 
@@ -804,7 +805,7 @@ void TestQueryPage::exportReadBack() {
     f.click("SpeedButton6");
     QCOMPARE(readWithXlrd(dir.filePath("e.xls")),
              QStringList({"1:序号|1:支出日期|1:支出人|1:支付方式|1:支出类别|1:支出项目|1:支出金额（元）|1:备注",
-                          "0:|1:2024-4-2|1:张三|1:现金|1:餐饮|1:午餐|2:10.125|1:早",
+                          "2:1.0|1:2024-04-02|1:张三|1:现金|1:餐饮|1:午餐|2:10.125|1:早",
                           "1:合计|1:当月|1:所有人员|1:所有方式|1:所有类别|1:所有项目|2:10.125|1:所有备注"}));
     f.queryAll(3);
     FileDialog::queueFileName(dir.filePath("b.xls"));
@@ -814,8 +815,8 @@ void TestQueryPage::exportReadBack() {
     QCOMPARE(rows.value(0), QString("1:序号|1:日期|1:人员|1:收入|1:支出|1:收支差"));
     QStringList body = rows.mid(1, 2);
     body.sort();
-    QCOMPARE(body,
-             QStringList({"0:|1:2024-4-1|1:李四|2:40.0|0:|2:40.0", "0:|1:2024-4-2|1:张三|2:100.0|2:10.125|2:89.875"}));
+    QCOMPARE(body, QStringList({"2:1.0|1:2024-04-01|1:李四|2:40.0|0:|2:40.0",
+                                "2:2.0|1:2024-04-02|1:张三|2:100.0|2:10.125|2:89.875"}));
     QCOMPARE(rows.value(3), QString("1:合计|1:所有日期|1:所有人员|2:140.0|2:10.125|2:129.875"));
 
     f.queryAll(2);
@@ -825,7 +826,7 @@ void TestQueryPage::exportReadBack() {
     rows = readWithXlrd(dir.filePath("d.xls"));
     QCOMPARE(rows.size(), 5);
     QCOMPARE(rows.value(0), QString("1:序号|1:日期|1:人员|1:方式|1:类别|1:项目|1:金额（元）|1:备注"));
-    QVERIFY(rows.contains("0:|1:2024-4-2|1:张三|1:现金|1:餐饮|1:午餐|2:-10.125|1:早"));
+    QVERIFY(rows.contains("2:3.0|1:2024-04-02|1:张三|1:现金|1:餐饮|1:午餐|2:-10.125|1:早"));
     QCOMPARE(rows.value(4),
              QString("1:合计|1:所有日期|1:所有人员|1:所有方式|1:所有类别|1:所有项目|2:129.875|1:所有备注"));
 }
@@ -871,19 +872,29 @@ void TestQueryPage::exportBeforeQueryDoesNothing() {
     QVERIFY(MsgBox::shown().isEmpty());
 }
 
-// More records than one sheet's 16-bit row numbers can hold: said before the file dialog opens.
-void TestQueryPage::exportTooLargeRefusedBeforeDialog() {
+// More records than one .xls sheet's 16-bit row numbers can hold: refused for .xls with nothing written, written
+// whole as .xlsx.
+void TestQueryPage::exportTooLargeForXls() {
     QueryFixture f({}, [](Connection& c) {
         c.execNative("with recursive n(i) as (select 1 union all select i + 1 from n where i < 65535) "
                      "insert into expenses (datee, teller, moneye) select '2024-04-01', 'x', 1 from n");
     });
     f.click("BitBtn10");
+    QTemporaryDir big;
+    FileDialog::queueFileName(big.filePath("big.xls"));
     MsgBox::queueAnswer(MsgBox::Answer::Ok);
-    f.click("SpeedButton6"); // a file dialog here would fail the test: no name is queued
+    f.click("SpeedButton6");
     QCOMPARE(MsgBox::shown().size(), 1);
     QCOMPARE(MsgBox::shown()[0].icon, MsgBox::Icon::Warning);
     QVERIFY2(MsgBox::shown()[0].text.contains("65534") && MsgBox::shown()[0].text.contains("无法导出"),
              qPrintable(MsgBox::shown()[0].text));
+    QVERIFY(!QFile::exists(big.filePath("big.xls")));
+    FileDialog::queueFileName(big.filePath("big.xlsx"));
+    MsgBox::queueAnswer(MsgBox::Answer::Ok);
+    f.click("SpeedButton6");
+    QCOMPARE(MsgBox::shown().last().text, "数据已导出！\n" + big.filePath("big.xlsx"));
+    QVERIFY(QFileInfo(big.filePath("big.xlsx")).size() > 100000);
+    MsgBox::clearShown();
 
     // One record fewer fits: the dialog opens and every row is written.
     DM->ADOCon.execNative("delete from expenses where id = (select max(id) from expenses)");
