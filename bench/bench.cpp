@@ -5,10 +5,12 @@
 // --file PATH keeps the generated file there and reuses it on later runs (building 2,000,000 records takes
 // a while); without it the file goes to a temporary folder. After the human-readable timings it prints one
 // line per step, "BENCH <step> program_ms=<median> engine_ms=<median>", and the memory line. --only runs
-// the named steps alone (month-grid, day-bars, first-save-of-day, ..., rss, export-65k, reports).
+// the named steps alone (month-grid, day-bars, first-save-of-day, ..., rss, export-65k, reports, bill-import).
 //
 // Each step is a function of its own below; a step records its rounds with Bench::add().
 #include "Backup.h"
+#include "BillFixtures.h"
+#include "BillImport.h"
 #include "Connection.h"
 #include "DataGrid.h"
 #include "Dataset.h"
@@ -600,6 +602,48 @@ void export65k(Bench& b) {
     DM->ADOQchaxun->close();
 }
 
+// A generated 5,000-row payment-app bill read, planned (rules, duplicates) and imported in one transaction;
+// then the same bill again, which must add nothing. Each round's bill has days and numbers of its own. The
+// engine's figure is the same rows inserted by plain SQL in one transaction.
+void billImport(Bench& b) {
+    constexpr int Rows = 5000;
+    QTemporaryDir dir;
+    BillImport::Options options;
+    options.person = QStringLiteral("张三");
+    options.expenseMethod = QStringLiteral("现金");
+    for (int r = 0; r < b.rounds; ++r) {
+        QList<BillFixtures::BillRow> rows = BillFixtures::generated(Rows, QDate(1990, 1, 1).addDays(300 * r));
+        for (BillFixtures::BillRow& row : rows)
+            row.txNo = QStringLiteral("B%1-%2").arg(r).arg(row.txNo);
+        const QString path = dir.filePath(QStringLiteral("bill%1.csv").arg(r));
+        QFile f(path);
+        f.open(QIODevice::WriteOnly);
+        f.write(BillFixtures::utf8WithBom(BillFixtures::wechat(rows)));
+        f.close();
+        int added = 0;
+        const auto once = [&] {
+            const BillImport::Table t = BillImport::readFile(path);
+            const QList<BillImport::Row> planned =
+                BillImport::plan(DM->ADOCon, t, BillImport::detect(t.header), options);
+            added = BillImport::import(DM->ADOCon, planned, options).imported;
+        };
+        const double first = timeMs(once);
+        const int firstAdded = added;
+        const double again = timeMs(once);
+        const double engineMs = timeMs([&] {
+            b.engine->exec(QStringLiteral("begin"));
+            for (int i = 0; i < firstAdded; ++i)
+                b.engine->exec(QStringLiteral("insert into expenses (datee, teller, moneye, beizhu) values "
+                                              "('1980-01-01', 'x', %1, 'bench')")
+                                   .arg(i));
+            b.engine->exec(QStringLiteral("rollback"));
+        });
+        b.add(QStringLiteral("bill-import-5000"), first, engineMs);
+        b.add(QStringLiteral("bill-import-again"), again, -1);
+        std::printf("    (%d rows imported, %d the second time)\n", firstAdded, added);
+    }
+}
+
 void memoryAfterClose(Bench& b) {
     DM->ADOQchaxun->close();
     QApplication::processEvents();
@@ -676,6 +720,7 @@ int main(int argc, char** argv) {
         {"rss", memoryAfterClose},
         {"export-65k", export65k},
         {"reports", reports},
+        {"bill-import", billImport}, // last: it adds records
     };
     for (const auto& [name, step] : steps)
         if (only.isEmpty() || only.contains(QLatin1String(name)))

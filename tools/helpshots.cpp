@@ -3,6 +3,9 @@
 // object name), saved as OUTDIR/page-<page>.png and OUTDIR/window-<window>.png. Run offscreen.
 // With --screen the main window fills the screen's free area instead (run on a display of the size to check,
 // e.g. xvfb-run -s "-screen 0 1024x600x24", with QT_SCALE_FACTOR for scaling): nothing may be cut off there.
+#include "BillFixtures.h"
+#include "BillImportDialog.h"
+#include "BillRules.h"
 #include "DbError.h"
 #include "MsgBox.h"
 #include "Periods.h"
@@ -160,6 +163,25 @@ int main(int argc, char** argv) {
         w->show();
         failures += !save(w, out.filePath(QStringLiteral("window-%1.png").arg(QString::fromLatin1(name))));
         w->hide();
+    }
+    // The bill import over a made-up payment-app bill, with two rules and a row fixed by hand.
+    {
+        QList<BillFixtures::BillRow> rows = BillFixtures::generated(60, Periods::today().addDays(-2));
+        const QString bill = work.filePath(QStringLiteral("bill.csv"));
+        QFile f(bill);
+        f.open(QIODevice::WriteOnly);
+        f.write(BillFixtures::utf8WithBom(BillFixtures::wechat(rows)));
+        f.close();
+        BillRules::save(DM->ADOCon, {0, Codes::Kind::Expense, QStringLiteral("美味餐厅"), QStringLiteral("餐饮"),
+                                     QStringLiteral("午餐")});
+        BillRules::save(DM->ADOCon, {0, Codes::Kind::Expense, QStringLiteral("菜市场"), QStringLiteral("餐饮"),
+                                     QStringLiteral("买菜")});
+        BillRules::save(DM->ADOCon, {0, Codes::Kind::Expense, QStringLiteral("加油站"), QStringLiteral("交通"),
+                                     QStringLiteral("加油")});
+        BillImportDialog dlg(DM->ADOCon, Form1);
+        dlg.openFile(bill);
+        dlg.show();
+        failures += !save(&dlg, out.filePath("window-BillImportDialog.png"));
     }
     Program::destroyObjects();
     return failures == 0 ? 0 : 1;

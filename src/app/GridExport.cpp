@@ -2,12 +2,15 @@
 
 #include "CsvWriter.h"
 #include "DataGrid.h"
+#include "Dataset.h"
 #include "DatasetSheet.h"
 #include "ExcelWriter.h"
 #include "ExportFileName.h"
+#include "Guard.h"
 #include "MsgBox.h"
 #include "XlsxWriter.h"
 
+#include <QAction>
 #include <QDir>
 #include <QFileInfo>
 #include <QProgressDialog>
@@ -101,4 +104,15 @@ void exportGrid(QWidget* parent, DataGrid* grid, const QString& proposedName) {
     progress.reset();
     MsgBox::plain(parent,
                   QStringLiteral("数据已导出！\n%1").arg(QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath())));
+}
+
+void addExportAction(QWidget* window, DataGrid* grid, const QString& proposedName) {
+    auto* action = new QAction(QStringLiteral("导出…"), grid);
+    action->setObjectName(grid->objectName() + QStringLiteral("Export"));
+    grid->addAction(action);
+    grid->setContextMenuPolicy(Qt::ActionsContextMenu);
+    connectGuarded(action, &QAction::triggered, window, [window, grid, proposedName] {
+        if (grid->commitEditor())
+            exportGrid(window, grid, proposedName);
+    });
 }

@@ -11,3 +11,6 @@ class QWidget;
 // A result too large for the chosen format is refused with a message and nothing written. Errors are thrown
 // (DbError) for the handler's guard to show.
 void exportGrid(QWidget* parent, DataGrid* grid, const QString& proposedName);
+
+// A "导出…" entry in the grid's context menu, exporting it as above (a pending edit of the grid is stored first).
+void addExportAction(QWidget* window, DataGrid* grid, const QString& proposedName);

@@ -208,7 +208,8 @@ QWidget* TForm1::buildQueryPage() {
     SpeedButton4 = flatButton(Panel30, "SpeedButton4", "删除");
     SpeedButton5 = flatButton(Panel30, "SpeedButton5", "修改");
     SpeedButton6 = flatButton(Panel30, "SpeedButton6", "导出到excel");
-    for (QToolButton* b : {SpeedButton4, SpeedButton5, SpeedButton6})
+    BillImportButton = flatButton(Panel30, "BillImportButton", "导入账单…");
+    for (QToolButton* b : {SpeedButton4, SpeedButton5, SpeedButton6, BillImportButton})
         bar->addWidget(b);
     UndoButton2 = buildUndoButton(Panel30, QStringLiteral("UndoButton2"));
     UndoButton2->setAutoRaise(true);
@@ -373,6 +374,7 @@ void TForm1::connectQueryPage() {
     connectGuarded(SpeedButton4, &QToolButton::clicked, this, &TForm1::SpeedButton4Click);
     connectGuarded(SpeedButton5, &QToolButton::clicked, this, &TForm1::SpeedButton5Click);
     connectGuarded(SpeedButton6, &QToolButton::clicked, this, &TForm1::SpeedButton6Click);
+    connectGuarded(BillImportButton, &QToolButton::clicked, this, &TForm1::importBill);
     connectGuarded(cxPageControl3, &QTabWidget::currentChanged, this, &TForm1::resultTabChanged);
     connectGuarded(DBGridEh5, &DataGrid::editButtonClicked, this, [this](int column) {
         if (column == ItemColumn)

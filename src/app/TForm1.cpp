@@ -2,6 +2,7 @@
 
 #include "ClickPanel.h"
 #include "DataGrid.h"
+#include "GridExport.h"
 #include "Guard.h"
 #include "HintTime.h"
 #include "MsgBox.h"
@@ -71,6 +72,7 @@ void TForm1::buildFrame() {
     dxNavBar1Item9 = dxNavBar1->addItem(system, QStringLiteral("dxNavBar1Item9"), QStringLiteral("报表查询"));
     dxNavBar1Item10 = dxNavBar1->addItem(system, QStringLiteral("dxNavBar1Item10"), QStringLiteral("系统管理"));
     dxNavBar1Item11 = dxNavBar1->addItem(system, QStringLiteral("dxNavBar1Item11"), QStringLiteral("回收站"));
+    BillImportItem = dxNavBar1->addItem(system, QStringLiteral("BillImportItem"), QStringLiteral("导入账单…"));
     const int help = dxNavBar1->addGroup(QStringLiteral("帮助栏"));
     dxNavBar1Item1 = dxNavBar1->addItem(help, QStringLiteral("dxNavBar1Item1"), QStringLiteral("关于"));
     dxNavBar1Item2 = dxNavBar1->addItem(help, QStringLiteral("dxNavBar1Item2"), QStringLiteral("帮助"));
@@ -144,6 +146,10 @@ void TForm1::connectFrame() {
     connectGuarded(dxNavBar1Item9, &QToolButton::clicked, this, &TForm1::dxNavBar1Item9Click);
     connectGuarded(dxNavBar1Item10, &QToolButton::clicked, this, &TForm1::dxNavBar1Item10Click);
     connectGuarded(dxNavBar1Item11, &QToolButton::clicked, this, &TForm1::dxNavBar1Item11Click);
+    connectGuarded(BillImportItem, &QToolButton::clicked, this, &TForm1::importBill);
+    // The entry grids export too, from their context menu.
+    addExportAction(this, DBGridEh1, QStringLiteral("支出.xls"));
+    addExportAction(this, DBGridEh8, QStringLiteral("收入.xls"));
     connectGuarded(dxNavBar1Item1, &QToolButton::clicked, this, &TForm1::dxNavBar1Item1Click);
     connectGuarded(dxNavBar1Item2, &QToolButton::clicked, this, &TForm1::dxNavBar1Item2Click);
     connectGuarded(dxNavBar1Item3, &QToolButton::clicked, this, &TForm1::dxNavBar1Item3Click);

@@ -75,6 +75,7 @@ public:
     QToolButton* dxNavBar1Item9;
     QToolButton* dxNavBar1Item10;
     QToolButton* dxNavBar1Item11; // "回收站"
+    QToolButton* BillImportItem;  // "导入账单…"
 
     // Handlers of the frame.
     void FormCreate();
@@ -87,6 +88,8 @@ public:
     void dxNavBar1Item9Click();
     void dxNavBar1Item10Click();
     void dxNavBar1Item11Click();
+    // 导入账单…: a payment app's bill as records (BillImportAction.cpp).
+    void importBill();
     void Panel2Click();
 
     // Entry page.
@@ -155,6 +158,7 @@ public:
     QToolButton* SpeedButton4;
     QToolButton* SpeedButton5;
     QToolButton* SpeedButton6;
+    QToolButton* BillImportButton;        // "导入账单…"
     QTabWidget* cxPageControl3 = nullptr; // result tabs, down its right side
     QWidget* cxTabSheet37;                // "支出", DBGridEh5 over ADOQchaxun
     QWidget* cxTabSheet48;                // "收入", DBGridEh9 over ADOQschaxun

@@ -387,18 +387,20 @@ QString Summary::text() const {
     return s + QStringLiteral("。");
 }
 
-Summary import(Connection& con, const QList<Row>& rows, const Options& options, const Progress& progress) {
-    const QString person = options.person.trimmed();
-    if (person.isEmpty())
-        throw DbError(QStringLiteral("请选择这些记录的人员。"));
-    if (Format::characters(person) > NameWidth)
-        throw DbError(QStringLiteral("人员名称超过 %1 个字符。").arg(NameWidth));
+namespace {
+
+bool stored(const Row& r) {
+    return r.include && r.skip != Skip::Unreadable && r.skip != Skip::NotIncomeOrExpense;
+}
+
+} // namespace
+
+Summary tally(const QList<Row>& rows) {
     Summary sum;
-    QList<const Row*> chosen;
     QHash<int, int> skipped;
     for (const Row& r : rows) {
-        if (r.include && r.skip != Skip::Unreadable && r.skip != Skip::NotIncomeOrExpense)
-            chosen << &r;
+        if (stored(r))
+            ++(r.kind == Codes::Kind::Expense ? sum.expenses : sum.incomes);
         else if (r.skip != Skip::None)
             ++skipped[int(r.skip)];
         else
@@ -407,6 +409,22 @@ Summary import(Connection& con, const QList<Row>& rows, const Options& options, 
     for (const Skip s : {Skip::NotIncomeOrExpense, Skip::OtherKind, Skip::Duplicate, Skip::Unreadable})
         if (skipped.value(int(s)) > 0)
             sum.skipped.append({s, skipped.value(int(s))});
+    sum.imported = sum.expenses + sum.incomes;
+    return sum;
+}
+
+Summary import(Connection& con, const QList<Row>& rows, const Options& options, const Progress& progress) {
+    const QString person = options.person.trimmed();
+    if (person.isEmpty())
+        throw DbError(QStringLiteral("请选择这些记录的人员。"));
+    if (Format::characters(person) > NameWidth)
+        throw DbError(QStringLiteral("人员名称超过 %1 个字符。").arg(NameWidth));
+    Summary sum = tally(rows);
+    sum.imported = sum.expenses = sum.incomes = 0;
+    QList<const Row*> chosen;
+    for (const Row& r : rows)
+        if (stored(r))
+            chosen << &r;
 
     Transaction tx(con);
     const QString insert = QStringLiteral("insert into %1 (datee, teller, leibie, item, moneye, beizhu, zffs) "

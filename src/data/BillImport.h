@@ -109,6 +109,9 @@ struct Summary {
     QString text() const; // "导入 12 条（支出 10 条，收入 2 条）；跳过 3 条：重复 2 条，…"
 };
 
+// What import() would store and skip, without storing anything (a dry run).
+Summary tally(const QList<Row>& rows);
+
 // Told the rows stored so far and the total; returning false cancels (nothing is stored then).
 using Progress = std::function<bool(int done, int total)>;
 
