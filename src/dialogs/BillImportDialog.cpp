@@ -154,6 +154,7 @@ BillImportDialog::BillImportDialog(Connection& con, QWidget* parent) : QDialog(p
     PreviewTable->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                                   QAbstractItemView::AnyKeyPressed);
     PreviewTable->horizontalHeader()->setStretchLastSection(true);
+    PreviewTable->horizontalHeader()->setResizeContentsPrecision(200);
     PreviewTable->setItemDelegate(new DictionaryDelegate(
         [this](const QModelIndex& index) -> QStringList {
             const auto kind = Codes::Kind(index.sibling(index.row(), Kind).data(KindRole).toInt());
@@ -200,7 +201,8 @@ BillImportDialog::BillImportDialog(Connection& con, QWidget* parent) : QDialog(p
     ruleButtons->addStretch(1);
     rulesLayout->addLayout(ruleButtons);
     splitter->setStretchFactor(0, 3);
-    splitter->setStretchFactor(1, 1);
+    splitter->setStretchFactor(1, 2);
+    splitter->setSizes({760, 420});
     layout->addWidget(splitter, 1);
 
     auto* bottom = new QHBoxLayout;
@@ -314,8 +316,9 @@ void BillImportDialog::fillPreview() {
         fillPreviewRow(r);
     PreviewTable->setUpdatesEnabled(true);
     m_filling = false;
-    if (PreviewTable->columnWidth(Date) < 90)
-        PreviewTable->resizeColumnsToContents();
+    PreviewTable->resizeColumnsToContents(); // measured on the first rows (the header's precision)
+    for (const int c : {Category, Item}) // room to type into, also while empty
+        PreviewTable->setColumnWidth(c, std::max(PreviewTable->columnWidth(c), 90));
     const QStringList problems = BillImport::problems(m_rows);
     ProblemsLabel->setVisible(!problems.isEmpty());
     if (!problems.isEmpty()) {
@@ -409,6 +412,7 @@ void BillImportDialog::fillRules() {
         RulesTable->setItem(r, 2, new QTableWidgetItem(rules[r].category));
         RulesTable->setItem(r, 3, new QTableWidgetItem(rules[r].item));
     }
+    RulesTable->resizeColumnsToContents();
     m_filling = false;
 }
 

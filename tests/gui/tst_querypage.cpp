@@ -132,6 +132,7 @@ private slots:
     void exportOverwriteQuestion();
     void exportBeforeQueryDoesNothing();
     void exportTooLargeForXls();
+    void exportCsvAndXlsxByName();
     void exportErrorNamesFile();
     void exportOddFileName();
     void screenshots();
@@ -813,10 +814,12 @@ void TestQueryPage::exportReadBack() {
     f.click("SpeedButton6");
     QStringList rows = readWithXlrd(dir.filePath("b.xls"));
     QCOMPARE(rows.value(0), QString("1:序号|1:日期|1:人员|1:收入|1:支出|1:收支差"));
-    QStringList body = rows.mid(1, 2);
+    // The balance rows come in the engine's order: numbered 1 and 2 whatever that is.
+    QCOMPARE(rows.value(1).section('|', 0, 0), QString("2:1.0"));
+    QCOMPARE(rows.value(2).section('|', 0, 0), QString("2:2.0"));
+    QStringList body = {rows.value(1).section('|', 1), rows.value(2).section('|', 1)};
     body.sort();
-    QCOMPARE(body, QStringList({"2:1.0|1:2024-04-01|1:李四|2:40.0|0:|2:40.0",
-                                "2:2.0|1:2024-04-02|1:张三|2:100.0|2:10.125|2:89.875"}));
+    QCOMPARE(body, QStringList({"1:2024-04-01|1:李四|2:40.0|0:|2:40.0", "1:2024-04-02|1:张三|2:100.0|2:10.125|2:89.875"}));
     QCOMPARE(rows.value(3), QString("1:合计|1:所有日期|1:所有人员|2:140.0|2:10.125|2:129.875"));
 
     f.queryAll(2);
@@ -874,6 +877,28 @@ void TestQueryPage::exportBeforeQueryDoesNothing() {
 
 // More records than one .xls sheet's 16-bit row numbers can hold: refused for .xls with nothing written, written
 // whole as .xlsx.
+// The name's extension picks the format: CSV with a BOM, ISO dates and plain amounts; .xlsx a zip package.
+void TestQueryPage::exportCsvAndXlsxByName() {
+    QueryFixture f({{"expenses", QDate(2024, 4, 3), 1234.5, "张三", "现金", "餐饮", "午餐", "a,\"b\""}});
+    f.click("BitBtn10");
+    QTemporaryDir dir;
+    FileDialog::queueFileName(dir.filePath("e.CSV"));
+    MsgBox::queueAnswer(MsgBox::Answer::Ok);
+    f.click("SpeedButton6");
+    QFile csv(dir.filePath("e.CSV"));
+    QVERIFY(csv.open(QIODevice::ReadOnly));
+    QCOMPARE(QString::fromUtf8(csv.readAll()),
+             QString("\uFEFF序号,支出日期,支出人,支付方式,支出类别,支出项目,支出金额（元）,备注\r\n"
+                     "1,2024-04-03,张三,现金,餐饮,午餐,1234.5,\"a,\"\"b\"\"\"\r\n"));
+    FileDialog::queueFileName(dir.filePath("e.xlsx"));
+    MsgBox::queueAnswer(MsgBox::Answer::Ok);
+    f.click("SpeedButton6");
+    QFile xlsx(dir.filePath("e.xlsx"));
+    QVERIFY(xlsx.open(QIODevice::ReadOnly));
+    QCOMPARE(xlsx.read(2), QByteArray("PK"));
+    QCOMPARE(MsgBox::shown().last().text, "数据已导出！\n" + dir.filePath("e.xlsx"));
+}
+
 void TestQueryPage::exportTooLargeForXls() {
     QueryFixture f({}, [](Connection& c) {
         c.execNative("with recursive n(i) as (select 1 union all select i + 1 from n where i < 65535) "
