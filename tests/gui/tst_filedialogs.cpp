@@ -1,6 +1,7 @@
 // Every file dialog of the program, shown on the folder of kv.dat, leaves the engine's locks on the file as
 // they were. Closing any descriptor of a file drops all POSIX locks this process holds on it, so a dialog that
 // reads kv.dat (or its -wal/-shm) to guess a type would let another copy of the program corrupt it.
+#include "BillImportDialog.h"
 #include "GuiTestDb.h"
 #include "MsgBox.h"
 #include "ReportPreview.h"
@@ -68,7 +69,7 @@ private slots:
 
 void TestFileDialogs::dialogsKeepEngineLocks_data() {
     QTest::addColumn<QString>("dialog");
-    for (const char* d : {"导出到excel", "备份数据", "从备份恢复", "保存为 PDF"})
+    for (const char* d : {"导出到excel", "备份数据", "从备份恢复", "保存为 PDF", "导入账单"})
         QTest::newRow(d) << QString::fromUtf8(d);
 }
 
@@ -124,6 +125,16 @@ void TestFileDialogs::dialogsKeepEngineLocks() {
         Form1->dxNavBar1Item10->click();
         arm();
         QTest::mouseClick(dialog == "备份数据" ? Form1->BitBtnBackup : Form1->BitBtnRestore, Qt::LeftButton);
+    } else if (dialog == "导入账单") {
+        // The import dialog is modal too: its file dialog opens from inside its loop.
+        QTimer::singleShot(0, this, [&] {
+            auto* importer = qobject_cast<BillImportDialog*>(QApplication::activeModalWidget());
+            QVERIFY(importer);
+            arm();
+            QTest::mouseClick(importer->ChooseFileButton, Qt::LeftButton);
+            importer->reject();
+        });
+        QTest::mouseClick(GuiTestDb::find<QAbstractButton>("BillImportItem"), Qt::LeftButton);
     } else {
         ReportPreview preview(ReportPreview::Style::Window);
         preview.show();

@@ -8,6 +8,7 @@
 #include "SheetReaders.h"
 #include "TForm9.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -133,6 +134,7 @@ private slots:
     void exportBeforeQueryDoesNothing();
     void exportTooLargeForXls();
     void exportCsvAndXlsxByName();
+    void entryGridExportsFromItsMenu();
     void exportErrorNamesFile();
     void exportOddFileName();
     void screenshots();
@@ -897,6 +899,25 @@ void TestQueryPage::exportCsvAndXlsxByName() {
     QVERIFY(xlsx.open(QIODevice::ReadOnly));
     QCOMPARE(xlsx.read(2), QByteArray("PK"));
     QCOMPARE(MsgBox::shown().last().text, "数据已导出！\n" + dir.filePath("e.xlsx"));
+}
+
+// The entry page's expense grid: "导出…" in its context menu writes the month it shows.
+void TestQueryPage::entryGridExportsFromItsMenu() {
+    QueryFixture f({{"expenses", QDate(2024, 4, 3), 7, "张三", "现金", "餐饮", "午餐", "x"},
+                    {"expenses", QDate(2024, 3, 3), 9, "张三", "现金", "餐饮", "午餐", "last month"}});
+    auto* grid = GuiTestDb::find<DataGrid>("DBGridEh1");
+    QAction* action = grid->findChild<QAction*>("DBGridEh1Export");
+    QVERIFY(action && grid->actions().contains(action));
+    QCOMPARE(grid->contextMenuPolicy(), Qt::ActionsContextMenu);
+    QTemporaryDir dir;
+    FileDialog::queueFileName(dir.filePath("month.csv"));
+    MsgBox::queueAnswer(MsgBox::Answer::Ok);
+    action->trigger();
+    QFile csv(dir.filePath("month.csv"));
+    QVERIFY(csv.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(csv.readAll()).split("\r\n", Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 2);
+    QVERIFY2(lines[1].contains("2024-04-03,") && lines[1].contains(",x"), qPrintable(lines[1]));
 }
 
 void TestQueryPage::exportTooLargeForXls() {
