@@ -317,7 +317,7 @@ void BillImportDialog::fillPreview() {
     PreviewTable->setUpdatesEnabled(true);
     m_filling = false;
     PreviewTable->resizeColumnsToContents(); // measured on the first rows (the header's precision)
-    for (const int c : {Category, Item}) // room to type into, also while empty
+    for (const int c : {Category, Item})     // room to type into, also while empty
         PreviewTable->setColumnWidth(c, std::max(PreviewTable->columnWidth(c), 90));
     const QStringList problems = BillImport::problems(m_rows);
     ProblemsLabel->setVisible(!problems.isEmpty());

@@ -821,7 +821,8 @@ void TestQueryPage::exportReadBack() {
     QCOMPARE(rows.value(2).section('|', 0, 0), QString("2:2.0"));
     QStringList body = {rows.value(1).section('|', 1), rows.value(2).section('|', 1)};
     body.sort();
-    QCOMPARE(body, QStringList({"1:2024-04-01|1:李四|2:40.0|0:|2:40.0", "1:2024-04-02|1:张三|2:100.0|2:10.125|2:89.875"}));
+    QCOMPARE(body,
+             QStringList({"1:2024-04-01|1:李四|2:40.0|0:|2:40.0", "1:2024-04-02|1:张三|2:100.0|2:10.125|2:89.875"}));
     QCOMPARE(rows.value(3), QString("1:合计|1:所有日期|1:所有人员|2:140.0|2:10.125|2:129.875"));
 
     f.queryAll(2);
@@ -831,7 +832,13 @@ void TestQueryPage::exportReadBack() {
     rows = readWithXlrd(dir.filePath("d.xls"));
     QCOMPARE(rows.size(), 5);
     QCOMPARE(rows.value(0), QString("1:序号|1:日期|1:人员|1:方式|1:类别|1:项目|1:金额（元）|1:备注"));
-    QVERIFY(rows.contains("2:3.0|1:2024-04-02|1:张三|1:现金|1:餐饮|1:午餐|2:-10.125|1:早"));
+    // The detail's order of expenses against incomes is the engine's: the expense row is one of rows 1 to 3.
+    QStringList detail;
+    for (int i = 1; i <= 3; ++i) {
+        QCOMPARE(rows.value(i).section('|', 0, 0), QString("2:%1.0").arg(i));
+        detail << rows.value(i).section('|', 1);
+    }
+    QVERIFY(detail.contains("1:2024-04-02|1:张三|1:现金|1:餐饮|1:午餐|2:-10.125|1:早"));
     QCOMPARE(rows.value(4),
              QString("1:合计|1:所有日期|1:所有人员|1:所有方式|1:所有类别|1:所有项目|2:129.875|1:所有备注"));
 }
