@@ -5,6 +5,8 @@
 #include "CsvWriter.h"
 #include "FuzzCheck.h"
 
+#include <QStringDecoder>
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
     const QString text = CsvReader::decode(bytes);
@@ -28,7 +30,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         written += out.join(',') + "\r\n";
         expected << fields;
     }
-    const QList<CsvReader::Record> back = CsvReader::parse(QString::fromUtf8(written));
+    // Read back as written: a byte-order mark at the start is the first field's text here, not a mark to drop.
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+    const QString writtenText = utf8.decode(written);
+    const QList<CsvReader::Record> back = CsvReader::parse(writtenText);
     FUZZ_CHECK(back.size() == expected.size(), text);
     for (qsizetype i = 0; i < back.size(); ++i)
         FUZZ_CHECK(back[i].fields == expected[i], text + QStringLiteral(" / ") + QString::fromUtf8(written));

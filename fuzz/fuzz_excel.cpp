@@ -192,7 +192,7 @@ QString cellText(QString t) {
     return t;
 }
 QString textOf(const QVariant& v) {
-    return v.typeId() == QMetaType::QDate ? Format::dateText(v.toDate()) : v.toString();
+    return v.typeId() == QMetaType::QDate ? Format::isoDate(v.toDate()) : v.toString();
 }
 
 void expectText(const Cell& c, const QString& text) {
@@ -255,7 +255,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             const QVariant v = rows[r - 1][col];
             const ExcelColumn::Kind kind = columns[col].kind;
             bool ok = false;
-            if (kind == ExcelColumn::Kind::RowNumber || v.isNull()) {
+            if (kind == ExcelColumn::Kind::RowNumber) {
+                expectInteger(c, r); // the record's number, from 1
+            } else if (v.isNull()) {
                 FUZZ_CHECK(c.type == 0x0201);
             } else if (kind == ExcelColumn::Kind::Integer && (v.toLongLong(&ok), ok)) {
                 expectInteger(c, v.toLongLong());
