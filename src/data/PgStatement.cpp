@@ -235,6 +235,10 @@ PgStatement::PgStatement(std::shared_ptr<PgSession> session, const QString& sql)
         throw error;
     }
     m_returnsRows = PQnfields(r) > 0;
+    // Only a query can be a cursor (an insert with returning, say, cannot).
+    const QString head = m_text.trimmed().left(7).toLower();
+    m_cursorable = head.startsWith(QLatin1String("select")) || head.startsWith(QLatin1String("with")) ||
+                   head.startsWith(QLatin1String("values")) || head.startsWith(QLatin1String("("));
     for (int i = 0; i < PQnfields(r); ++i) {
         m_columns << QString::fromUtf8(PQfname(r, i));
         m_types << PQftype(r, i);
@@ -248,7 +252,7 @@ PgStatement::~PgStatement() {
 
 PgStatement::PgStatement(PgStatement&& other) noexcept
     : m_session(std::move(other.m_session)), m_sql(std::move(other.m_sql)), m_text(std::move(other.m_text)), m_name(std::move(other.m_name)),
-      m_cursor(std::move(other.m_cursor)), m_returnsRows(other.m_returnsRows), m_params(std::move(other.m_params)),
+      m_cursor(std::move(other.m_cursor)), m_returnsRows(other.m_returnsRows), m_cursorable(other.m_cursorable), m_params(std::move(other.m_params)),
       m_values(std::move(other.m_values)), m_isNull(std::move(other.m_isNull)), m_columns(std::move(other.m_columns)),
       m_types(std::move(other.m_types)), m_result(std::exchange(other.m_result, nullptr)), m_row(other.m_row),
       m_ran(other.m_ran), m_done(other.m_done), m_changes(other.m_changes) {
@@ -300,9 +304,11 @@ void PgStatement::run() {
     for (size_t i = 0; i < m_values.size(); ++i)
         values[i] = m_isNull[i] ? nullptr : m_values[i].constData();
     pg_conn* conn = m_session->conn;
-    if (m_session->reader && m_returnsRows) {
-        // One snapshot for every cursor open on this reader; the last one to close ends it.
-        if (m_session->openCursors == 0 && PQtransactionStatus(conn) == PQTRANS_IDLE)
+    // A select is read through a cursor, in batches, on a reader and within a transaction of the writer
+    // (where a cursor can live); anything else (and a select outside a transaction on the writer) at once.
+    if (m_returnsRows && m_cursorable && (m_session->reader || PQtransactionStatus(conn) == PQTRANS_INTRANS)) {
+        // One snapshot for every cursor open on a reader; the last one to close ends it.
+        if (m_session->reader && m_session->openCursors == 0 && PQtransactionStatus(conn) == PQTRANS_IDLE)
             pgCommand(*m_session, QStringLiteral("begin transaction isolation level repeatable read, read only"));
         const QByteArray cursor = "zc" + QByteArray::number(++m_session->nextName);
         const QByteArray declare = "declare " + cursor + " no scroll cursor for " + m_text.toUtf8();
@@ -311,7 +317,7 @@ void PgStatement::run() {
         if (PQresultStatus(r) != PGRES_COMMAND_OK) {
             const DbError error = pgError(conn, r, m_sql);
             PQclear(r);
-            if (m_session->openCursors == 0)
+            if (m_session->reader && m_session->openCursors == 0)
                 PQclear(PQexec(conn, "rollback"));
             throw error;
         }
@@ -360,11 +366,12 @@ void PgStatement::closeCursor() {
     pg_conn* conn = m_session->conn;
     if (PQstatus(conn) != CONNECTION_OK)
         return;
-    if (m_session->openCursors == 0) {
+    const PGTransactionStatusType status = PQtransactionStatus(conn);
+    if (m_session->reader && m_session->openCursors == 0) {
         // Ending the read-only transaction drops every cursor of it.
-        if (PQtransactionStatus(conn) != PQTRANS_IDLE)
+        if (status != PQTRANS_IDLE)
             pgCommand(*m_session, QStringLiteral("rollback"));
-    } else {
+    } else if (status == PQTRANS_INTRANS) {
         pgCommand(*m_session, QStringLiteral("close ") + QString::fromLatin1(cursor));
     }
 }

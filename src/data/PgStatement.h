@@ -36,6 +36,7 @@ void pgCommand(PgSession& session, const QString& sql);
 // read as text, so the server converts them by the column's type: dates as ISO text, yes/no as -1/0.
 // On a reader session a select runs as a cursor in a repeatable-read transaction, fetched in batches:
 // an open result keeps its snapshot while others write, and a large one is never held whole in memory.
+// Within a transaction of the writer a select is a cursor too; outside one it is read whole at once.
 class PgStatement {
 public:
     PgStatement(std::shared_ptr<PgSession> session, const QString& sql);
@@ -81,8 +82,8 @@ private:
     QString m_text; // with $n for the names
     QByteArray m_name;   // the prepared statement on the server
     QByteArray m_cursor; // non-empty while a cursor is open
-    bool m_cursorTransaction = false; // the cursor began the session's transaction and ends it
     bool m_returnsRows = false;
+    bool m_cursorable = false; // a query, which can be read through a cursor
     QStringList m_params;
     std::vector<QByteArray> m_values;
     std::vector<bool> m_isNull;
