@@ -3,7 +3,8 @@
 #   scripts/pg-test-server.sh start STATE [PORT]   initdb + pg_ctl on a new temporary folder, on PORT or a free port
 #   scripts/pg-test-server.sh stop STATE           stops that server and removes its folder
 # STATE is a folder of the build (the CTest fixture passes build/pg-test). After start it holds either
-#   conninfo   a libpq connection string for the server's superuser (trust, 127.0.0.1 only)
+#   conninfo   a libpq connection string for the server's superuser (trust, 127.0.0.1 only); the role
+#              zorvane_pw, which the tests create, must give its password
 # or
 #   skipped    why no server could be started; the tests print it when they skip.
 # start exits 0 in both cases: a machine without PostgreSQL skips those tests, visibly, instead of failing the rest.
@@ -80,6 +81,12 @@ start)
         stop_server
         skip "$reason"
     fi
+    # One role signs in with a password (scram), so that the tests see a password asked for, refused and
+    # taken from a password file; every other connection is trusted.
+    hba="$folder/data/pg_hba.conf"
+    { echo "host all zorvane_pw 127.0.0.1/32 scram-sha-256"; cat "$hba"; } >"$hba.new"
+    mv "$hba.new" "$hba"
+    [ "$(id -u)" -eq 0 ] && chown postgres: "$hba"
     started=""
     for _ in 1 2 3 4 5; do
         p=${port:-$(free_port)} || break

@@ -8,6 +8,7 @@
 #include "Transaction.h"
 
 #include <QElapsedTimer>
+#include <QTemporaryDir>
 #include <QtTest>
 
 class TestPgStore : public QObject {
@@ -19,6 +20,7 @@ private slots:
     void refusedDatabases();
     void connectRefusals_data();
     void connectRefusals();
+    void passwords();
     void widthsAndValuesChecked_data();
     void widthsAndValuesChecked();
     void textComparesWithoutCase();
@@ -131,6 +133,39 @@ void TestPgStore::connectRefusals() {
     const QString got = messageOf([&] { con.connect(s); });
     QVERIFY2(got.contains(message), qPrintable(got));
     QVERIFY(!con.isOpen());
+}
+
+// A role that signs in with a password: none given (the caller is told to ask), a wrong one, the right one,
+// and one from the user's password file, which libpq reads by itself.
+void TestPgStore::passwords() {
+    PgConnection admin;
+    admin.connect(PgTestServer::admin());
+    admin.execNative("do $$ begin create role zorvane_pw login password 'geheim'; "
+                     "exception when duplicate_object then null; end $$");
+    StoreSettings s = PgTestServer::admin();
+    s.user = "zorvane_pw";
+    QTemporaryDir dir;
+    const QString passFile = dir.filePath("pgpass");
+    qputenv("PGPASSFILE", QFile::encodeName(passFile));
+    PgConnection con;
+    QVERIFY(messageOf([&] { con.connect(s); }).contains("要求输入用户“zorvane_pw”的密码"));
+    QVERIFY(con.passwordNeeded());
+    QVERIFY(messageOf([&] { con.connect(s, "wrong"); }).contains("用户名或密码不对"));
+    QVERIFY(!con.passwordNeeded());
+    con.connect(s, "geheim");
+    QVERIFY(con.isOpen());
+    // Readers sign in with the same password, kept in memory only.
+    PgStatement read = con.prepareRead("select 1");
+    QVERIFY(read.step());
+    con.close();
+    QFile f(passFile);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(QStringLiteral("127.0.0.1:%1:*:zorvane_pw:geheim\n").arg(s.port).toUtf8());
+    f.close();
+    f.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    con.connect(s);
+    QVERIFY(con.isOpen());
+    qunsetenv("PGPASSFILE");
 }
 
 void TestPgStore::widthsAndValuesChecked_data() {
