@@ -228,6 +228,9 @@ QList<Tally> toFile(PgConnection& server, const QString& path, const QString& ke
     Schema::createFile(path, key, [&](const QString& temp) {
         Connection file;
         file.open(temp, key);
+        // The whole copy is one transaction: with the default page cache the indexes of a large table spill
+        // encrypted pages to disk again and again (minutes instead of seconds for a million records).
+        file.execNative(QStringLiteral("pragma cache_size = -262144"));
         // The server read in one snapshot: tallies and rows of the same moment, whatever other PCs write.
         server.execNative(QStringLiteral("begin transaction isolation level repeatable read, read only"));
         try {
