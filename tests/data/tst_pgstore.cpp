@@ -9,6 +9,8 @@
 
 #include <QElapsedTimer>
 #include <QTemporaryDir>
+#include <QThread>
+#include <thread>
 #include <QtTest>
 
 class TestPgStore : public QObject {
@@ -30,6 +32,7 @@ private slots:
     void lastInsertId();
     void openReadKeepsItsSnapshot();
     void writerWaitsThenIsRefused();
+    void twoWritersTakeDistinctCodes();
 };
 
 namespace {
@@ -373,6 +376,44 @@ void TestPgStore::writerWaitsThenIsRefused() {
         tx.commit();
     }
     QCOMPARE(db.con.scalar("select count(*) from people").toInt(), 2);
+}
+
+// Two PCs adding a category at once, each taking the next code and inserting in one transaction: the second
+// transaction waits for the first (the write lock), reads its code and takes the one after.
+void TestPgStore::twoWritersTakeDistinctCodes() {
+    PgDb db;
+    db.con.exec("insert into leibie (bianma, leibie) values ('01', 'a')");
+    const auto addCategory = [](PgConnection& con, const QString& name, const std::function<void()>& beforeCommit) {
+        PgTransaction tx(con);
+        const int last = con.scalar("select max(bianma) from leibie").toInt();
+        con.exec("insert into leibie (bianma, leibie) values (:b, :l)",
+                 {{"b", QString::number(last + 1).rightJustified(2, '0')}, {"l", name}});
+        if (beforeCommit)
+            beforeCommit();
+        tx.commit();
+    };
+    PgConnection second;
+    second.open(db.settings);
+    std::thread other;
+    QString otherError;
+    addCategory(db.con, "mine", [&] {
+        // The other PC starts its own while this one has read its code and not yet committed.
+        other = std::thread([&] {
+            try {
+                addCategory(second, "theirs", {});
+            } catch (const DbError& e) {
+                otherError = e.message();
+            }
+        });
+        QThread::msleep(300);
+    });
+    other.join();
+    QCOMPARE(otherError, QString());
+    PgStatement st = db.con.prepare("select bianma, leibie from leibie order by bianma");
+    QStringList rows;
+    while (st.step())
+        rows << st.text(0) + "=" + st.text(1);
+    QCOMPARE(rows.join(','), QString("01=a,02=mine,03=theirs"));
 }
 
 QTEST_GUILESS_MAIN(TestPgStore)
