@@ -165,7 +165,7 @@ public:
 private:
     const QList<Token>& t;
     const QString& src;
-    const bool pg; // PostgreSQL's text rather than SQLite's
+    const bool pg;                 // PostgreSQL's text rather than SQLite's
     bool m_dropFinalOrder = false; // for the outermost statement only
     int m_names = 0;               // names given to subqueries (PostgreSQL wants one for each)
 

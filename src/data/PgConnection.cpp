@@ -59,8 +59,8 @@ std::shared_ptr<PgSession> PgConnection::newSession(bool reader) {
         }
         if (said.contains(QLatin1String("password authentication failed")) ||
             (PQconnectionUsedPassword(conn) && said.contains(QLatin1String("authentication"))))
-            throw DbError(QStringLiteral("数据库服务器 %1 拒绝了用户“%2”：用户名或密码不对。").arg(where, m_settings.user),
-                          said);
+            throw DbError(
+                QStringLiteral("数据库服务器 %1 拒绝了用户“%2”：用户名或密码不对。").arg(where, m_settings.user), said);
         if (said.contains(QLatin1String("database")) && said.contains(QLatin1String("does not exist")))
             throw DbError(QStringLiteral("数据库服务器 %1 上没有数据库“%2”。").arg(where, m_settings.database), said);
         if (said.contains(QLatin1String("role")) && said.contains(QLatin1String("does not exist")))
@@ -126,7 +126,8 @@ std::shared_ptr<PgSession> PgConnection::idleReader() {
 }
 
 void PgConnection::keepSpareReader() {
-    if (m_session && std::none_of(m_readers.begin(), m_readers.end(), [](const auto& r) { return r->openCursors == 0; }))
+    if (m_session &&
+        std::none_of(m_readers.begin(), m_readers.end(), [](const auto& r) { return r->openCursors == 0; }))
         m_readers.push_back(newSession(true));
 }
 

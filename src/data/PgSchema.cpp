@@ -54,10 +54,9 @@ int storedVersion(PgConnection& con) {
 }
 
 bool hasTable(PgConnection& con, const QString& name) {
-    return con
-               .scalar(QStringLiteral("select count(*) from information_schema.tables where table_schema = "
-                                      "current_schema() and table_name = :t"),
-                       {{QStringLiteral("t"), name}})
+    return con.scalar(QStringLiteral("select count(*) from information_schema.tables where table_schema = "
+                                     "current_schema() and table_name = :t"),
+                      {{QStringLiteral("t"), name}})
                .toInt() > 0;
 }
 
@@ -101,8 +100,9 @@ void create(PgConnection& con) {
             throw;
         }
     }
-    con.execNative(QStringLiteral("insert into users (username, truename, psw, qx) values ('admin', '管理员', :psw, -1)"),
-                   {{QStringLiteral("psw"), Passwords::hash(QStringLiteral("807254"))}});
+    con.execNative(
+        QStringLiteral("insert into users (username, truename, psw, qx) values ('admin', '管理员', :psw, -1)"),
+        {{QStringLiteral("psw"), Passwords::hash(QStringLiteral("807254"))}});
     // The program starts without a login until someone asks for one.
     con.execNative(QStringLiteral("insert into flagg (flagname, flagg) values ('dl', 0)"));
     con.execNative(QStringLiteral("insert into meta (name, value) values ('schema_version', :v)"),
@@ -119,8 +119,7 @@ void check(PgConnection& con) {
     case Status::Foreign:
         throw DbError(QStringLiteral("服务器上的数据库“%1”不是本程序的数据库（缺少版本信息）。").arg(db));
     case Status::Newer:
-        throw DbError(
-            QStringLiteral("服务器上的数据库来自更新版本的程序（版本 %1），请升级本程序。").arg(version));
+        throw DbError(QStringLiteral("服务器上的数据库来自更新版本的程序（版本 %1），请升级本程序。").arg(version));
     case Status::Current:
         break;
     }

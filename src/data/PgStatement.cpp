@@ -114,7 +114,9 @@ PgSession::~PgSession() {
 }
 
 DbError pgError(pg_conn* conn, const pg_result* result, const QString& sql) {
-    QString detail = QString::fromUtf8(result ? PQresultErrorMessage(result) : conn ? PQerrorMessage(conn) : "")
+    QString detail = QString::fromUtf8(result ? PQresultErrorMessage(result)
+                                       : conn ? PQerrorMessage(conn)
+                                              : "")
                          .trimmed();
     if (result) {
         if (const char* state = PQresultErrorField(result, PG_DIAG_SQLSTATE))
@@ -251,11 +253,12 @@ PgStatement::~PgStatement() {
 }
 
 PgStatement::PgStatement(PgStatement&& other) noexcept
-    : m_session(std::move(other.m_session)), m_sql(std::move(other.m_sql)), m_text(std::move(other.m_text)), m_name(std::move(other.m_name)),
-      m_cursor(std::move(other.m_cursor)), m_returnsRows(other.m_returnsRows), m_cursorable(other.m_cursorable), m_params(std::move(other.m_params)),
-      m_values(std::move(other.m_values)), m_isNull(std::move(other.m_isNull)), m_columns(std::move(other.m_columns)),
-      m_types(std::move(other.m_types)), m_result(std::exchange(other.m_result, nullptr)), m_row(other.m_row),
-      m_ran(other.m_ran), m_done(other.m_done), m_changes(other.m_changes) {
+    : m_session(std::move(other.m_session)), m_sql(std::move(other.m_sql)), m_text(std::move(other.m_text)),
+      m_name(std::move(other.m_name)), m_cursor(std::move(other.m_cursor)), m_returnsRows(other.m_returnsRows),
+      m_cursorable(other.m_cursorable), m_params(std::move(other.m_params)), m_values(std::move(other.m_values)),
+      m_isNull(std::move(other.m_isNull)), m_columns(std::move(other.m_columns)), m_types(std::move(other.m_types)),
+      m_result(std::exchange(other.m_result, nullptr)), m_row(other.m_row), m_ran(other.m_ran), m_done(other.m_done),
+      m_changes(other.m_changes) {
     other.m_name.clear();
     other.m_cursor.clear();
 }

@@ -23,9 +23,9 @@ struct PgSession {
     PgSession& operator=(const PgSession&) = delete;
 
     pg_conn* conn = nullptr;
-    bool reader = false;   // runs only reads, each in a snapshot of its own (see PgStatement)
-    int openCursors = 0;   // a reader with an open cursor is never handed out again until it ends
-    quint64 nextName = 0;  // names of prepared statements and cursors on this session
+    bool reader = false;  // runs only reads, each in a snapshot of its own (see PgStatement)
+    int openCursors = 0;  // a reader with an open cursor is never handed out again until it ends
+    quint64 nextName = 0; // names of prepared statements and cursors on this session
 };
 
 // Runs one command on a session; its result must be a success. Throws the readable DbError otherwise.
@@ -79,7 +79,7 @@ private:
 
     std::shared_ptr<PgSession> m_session;
     QString m_sql;
-    QString m_text; // with $n for the names
+    QString m_text;      // with $n for the names
     QByteArray m_name;   // the prepared statement on the server
     QByteArray m_cursor; // non-empty while a cursor is open
     bool m_returnsRows = false;

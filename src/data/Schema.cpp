@@ -91,10 +91,10 @@ QList<Column> recordColumns() {
 QList<Column> trashColumns() {
     using K = Column::Kind;
     return {plain("source", K::Text, true), plain("recordid", K::Integer), plain("deletedat", K::Text, true),
-            plain("account", K::Text),      plain("datee", K::Date),      plain("teller", K::Text),
-            plain("leibie", K::Text),       plain("item", K::Text),       plain("moneye", K::Money),
-            plain("beizhu", K::Text),       plain("zffs", K::Text),       plain("xingming", K::Text),
-            plain("bianma", K::Text),       plain("fbianma", K::Text),    plain("zbianma", K::Text),
+            plain("account", K::Text),      plain("datee", K::Date),       plain("teller", K::Text),
+            plain("leibie", K::Text),       plain("item", K::Text),        plain("moneye", K::Money),
+            plain("beizhu", K::Text),       plain("zffs", K::Text),        plain("xingming", K::Text),
+            plain("bianma", K::Text),       plain("fbianma", K::Text),     plain("zbianma", K::Text),
             plain("xiangmu", K::Text)};
 }
 

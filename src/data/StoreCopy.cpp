@@ -26,8 +26,8 @@ QList<Schema::Table> copiedTables() {
 QString tallyStatement(const Schema::Table& t) {
     const QStringList columns = Schema::columnNames(t);
     const QString summed = columns.contains(QStringLiteral("moneye")) ? QStringLiteral("moneye")
-                           : t.autoId                                  ? QStringLiteral("id")
-                                                                       : QStringLiteral("0");
+                           : t.autoId                                 ? QStringLiteral("id")
+                                                                      : QStringLiteral("0");
     return QStringLiteral("select count(*), coalesce(sum(%1), 0) from %2").arg(summed, t.name);
 }
 
@@ -44,13 +44,14 @@ void compare(const QList<Tally>& source, const QList<Tally>& target) {
         // Sums of the same amounts added in another order may differ in their last bits, never by a cent.
         const bool sumsAgree = std::abs(a.sum - b.sum) <= 1e-9 * std::max(1.0, std::abs(a.sum));
         if (a.table != b.table || a.rows != b.rows || !sumsAgree)
-            throw DbError(QStringLiteral("复制后的数据与原来的不一致（数据表“%1”：原有 %2 行，合计 %3；复制后 %4 行，合计 %5），"
-                                         "没有保存任何改变。")
-                              .arg(a.table)
-                              .arg(a.rows)
-                              .arg(a.sum, 0, 'f', 2)
-                              .arg(b.rows)
-                              .arg(b.sum, 0, 'f', 2));
+            throw DbError(
+                QStringLiteral("复制后的数据与原来的不一致（数据表“%1”：原有 %2 行，合计 %3；复制后 %4 行，合计 %5），"
+                               "没有保存任何改变。")
+                    .arg(a.table)
+                    .arg(a.rows)
+                    .arg(a.sum, 0, 'f', 2)
+                    .arg(b.rows)
+                    .arg(b.sum, 0, 'f', 2));
     }
 }
 
@@ -201,8 +202,8 @@ QList<Tally> toServer(Connection& file, PgConnection& server, const Progress& pr
     for (const Tally& t : tallies(server)) {
         const bool fixedRow = t.table == QLatin1String("users") || t.table == QLatin1String("flagg");
         if (t.rows > (fixedRow ? 1 : 0))
-            throw DbError(QStringLiteral("服务器上的数据库已经有数据（数据表“%1”），只能复制到新建的空数据库中。")
-                              .arg(t.table));
+            throw DbError(
+                QStringLiteral("服务器上的数据库已经有数据（数据表“%1”），只能复制到新建的空数据库中。").arg(t.table));
     }
     server.execNative(QStringLiteral("delete from users"));
     server.execNative(QStringLiteral("delete from flagg"));
@@ -245,9 +246,9 @@ QList<Tally> toFile(PgConnection& server, const QString& path, const QString& ke
                 QStringList marks;
                 for (int i = 1; i <= columns.size(); ++i)
                     marks << QStringLiteral("?%1").arg(i);
-                Statement insert = file.prepareNative(QStringLiteral("insert into %1 (%2) values (%3)")
-                                                          .arg(t.name, columns.join(QStringLiteral(", ")),
-                                                               marks.join(QStringLiteral(", "))));
+                Statement insert = file.prepareNative(
+                    QStringLiteral("insert into %1 (%2) values (%3)")
+                        .arg(t.name, columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))));
                 PgStatement read = server.prepareNative(selectAll(t));
                 while (read.step()) {
                     for (int i = 0; i < columns.size(); ++i)

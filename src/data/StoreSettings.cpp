@@ -16,8 +16,8 @@ int portNumber(const QString& text, const QString& where) {
     return port;
 }
 
-const QStringList SslModes = {QStringLiteral("disable"),   QStringLiteral("allow"),     QStringLiteral("prefer"),
-                              QStringLiteral("require"),   QStringLiteral("verify-ca"), QStringLiteral("verify-full")};
+const QStringList SslModes = {QStringLiteral("disable"), QStringLiteral("allow"),     QStringLiteral("prefer"),
+                              QStringLiteral("require"), QStringLiteral("verify-ca"), QStringLiteral("verify-full")};
 
 } // namespace
 
@@ -46,7 +46,9 @@ StoreSettings StoreSettings::fromFile(const QString& path) {
     if (!port.trimmed().isEmpty())
         s.port = portNumber(port, where);
     if (!s.sslmode.isEmpty() && !SslModes.contains(s.sslmode))
-        throw DbError(where + QStringLiteral("中的 sslmode“%1”无效，应为 %2 之一。").arg(s.sslmode, SslModes.join(QStringLiteral("、"))));
+        throw DbError(
+            where +
+            QStringLiteral("中的 sslmode“%1”无效，应为 %2 之一。").arg(s.sslmode, SslModes.join(QStringLiteral("、"))));
     return s;
 }
 

@@ -7,8 +7,7 @@ class PgConnection;
 // Writes that belong together: begun on construction, committed by commit(), rolled back when the
 // scope is left without it (an exception or an early return). Nested use joins the outer transaction.
 // One for each store: Transaction on kv.dat's Connection, PgTransaction on a PgConnection.
-template <class Con>
-class BasicTransaction {
+template <class Con> class BasicTransaction {
 public:
     explicit BasicTransaction(Con& con) : m_con(con), m_outer(!con.inTransaction()) {
         if (m_outer)

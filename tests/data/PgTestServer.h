@@ -66,9 +66,9 @@ inline StoreSettings freshDatabase() {
 
 // In initTestCase of every test that needs the server. The words are the ones ctest looks for to count
 // the test as skipped.
-#define REQUIRE_PG_SERVER()                                                                                           \
-    do {                                                                                                              \
-        const QString why = PgTestServer::reason();                                                                   \
-        if (!why.isEmpty())                                                                                           \
-            QSKIP(qPrintable(QStringLiteral("PostgreSQL test server not available: ") + why));                       \
+#define REQUIRE_PG_SERVER()                                                                                            \
+    do {                                                                                                               \
+        const QString why = PgTestServer::reason();                                                                    \
+        if (!why.isEmpty())                                                                                            \
+            QSKIP(qPrintable(QStringLiteral("PostgreSQL test server not available: ") + why));                         \
     } while (false)

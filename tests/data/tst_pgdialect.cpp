@@ -38,8 +38,7 @@ const char* const Fixture[] = {
     "insert into sincome (datee, teller, moneye) values (#2024-3-20#, 'c', 7)",
 };
 
-template <class St>
-QString rowsOf(St& st) {
+template <class St> QString rowsOf(St& st) {
     QStringList rows;
     while (st.step()) {
         QStringList cols;
@@ -73,19 +72,18 @@ void TestPgDialect::rowsOnBothStores_data() {
     QTest::newRow("month sum") << "select sum(moneye) as monthsum from expenses where datee between #2024-3-1# and "
                                   "#2024-3-31#"
                                << none << "30";
-    QTest::newRow("empty sum is null") << "select sum(moneye) from expenses where datee between #2020-1-1# and #2020-1-31#"
-                                       << none << "";
+    QTest::newRow("empty sum is null")
+        << "select sum(moneye) from expenses where datee between #2020-1-1# and #2020-1-31#" << none << "";
     QTest::newRow("dates as parameters") << "select teller from expenses where datee between :b and :e order by id"
                                          << QVariantMap{{"b", QDate(2024, 2, 29)}, {"e", QDate(2024, 3, 1)}} << "a;A";
     QTest::newRow("date read back") << "select datee from expenses where moneye = 3" << none << "2024-02-29";
-    QTest::newRow("year month") << "select count(*) from expenses where year(datee) = 2024 and month(datee) = 3"
-                                << none << "2";
+    QTest::newRow("year month") << "select count(*) from expenses where year(datee) = 2024 and month(datee) = 3" << none
+                                << "2";
     QTest::newRow("day of a parameter") << "select day(:d)" << QVariantMap{{"d", QDate(2024, 2, 29)}} << "29";
     QTest::newRow("top 1 desc") << "select top 1 moneye from expenses order by id DESC" << none << "3";
-    QTest::newRow("case-insensitive name") << "select moneye from expenses where teller = 'a' order by id" << none
-                                           << "10;5;3";
-    QTest::newRow("case-insensitive order") << "select teller from expenses order by teller, id" << none
-                                            << "a;a;A;b";
+    QTest::newRow("case-insensitive name")
+        << "select moneye from expenses where teller = 'a' order by id" << none << "10;5;3";
+    QTest::newRow("case-insensitive order") << "select teller from expenses order by teller, id" << none << "a;a;A;b";
     QTest::newRow("detail union") << "select teller,moneye,flag from (select *,'-1' as flag  from expenses  where "
                                      "teller = 'a' order by datee,id ASC union all select *,'1' as flag from sincome  "
                                      "where teller = 'a' order by datee,id ASC ) order by datee, flag"
@@ -103,8 +101,8 @@ void TestPgDialect::rowsOnBothStores_data() {
         << "select top 1 moneye from expenses order by moneye DESC union all select moneye from sincome where "
            "teller = 'c'"
         << none << "20;7";
-    QTest::newRow("quote in a parameter") << "select count(*) from expenses where teller = :t"
-                                          << QVariantMap{{"t", "a' or 'x' = 'x"}} << "0";
+    QTest::newRow("quote in a parameter")
+        << "select count(*) from expenses where teller = :t" << QVariantMap{{"t", "a' or 'x' = 'x"}} << "0";
 }
 
 void TestPgDialect::rowsOnBothStores() {
@@ -129,11 +127,21 @@ void TestPgDialect::queryPageStatements_data() {
     QTest::addColumn<QString>("person");
     QTest::addColumn<QString>("note");
     QTest::addColumn<QString>("ids"); // moneye of the rows, in order
-    QTest::newRow("expenses, all") << int(QueryFilter::Tab::Expenses) << "" << "" << "3;10;20;5";
-    QTest::newRow("expenses, person A") << int(QueryFilter::Tab::Expenses) << "A" << "" << "3;10;5";
-    QTest::newRow("note with % and backslash") << int(QueryFilter::Tab::Expenses) << "" << "0%\\" << "5";
-    QTest::newRow("note with a star") << int(QueryFilter::Tab::Expenses) << "" << "*" << "3";
-    QTest::newRow("detail, person a") << int(QueryFilter::Tab::Detail) << "a" << "" << "3;10;100;5";
+    QTest::newRow("expenses, all") << int(QueryFilter::Tab::Expenses) << ""
+                                   << ""
+                                   << "3;10;20;5";
+    QTest::newRow("expenses, person A") << int(QueryFilter::Tab::Expenses) << "A"
+                                        << ""
+                                        << "3;10;5";
+    QTest::newRow("note with % and backslash") << int(QueryFilter::Tab::Expenses) << ""
+                                               << "0%\\"
+                                               << "5";
+    QTest::newRow("note with a star") << int(QueryFilter::Tab::Expenses) << ""
+                                      << "*"
+                                      << "3";
+    QTest::newRow("detail, person a") << int(QueryFilter::Tab::Detail) << "a"
+                                      << ""
+                                      << "3;10;100;5";
 }
 
 void TestPgDialect::queryPageStatements() {

@@ -10,8 +10,8 @@
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QThread>
-#include <thread>
 #include <QtTest>
+#include <thread>
 
 class TestPgStore : public QObject {
     Q_OBJECT
@@ -117,9 +117,12 @@ void TestPgStore::refusedDatabases() {
 void TestPgStore::connectRefusals_data() {
     QTest::addColumn<QString>("what");
     QTest::addColumn<QString>("message");
-    QTest::newRow("no such database") << "database" << "上没有数据库“nosuchdb”";
-    QTest::newRow("no such user") << "user" << "上没有用户“nosuchuser”";
-    QTest::newRow("nobody listening") << "port" << "无法连接数据库服务器";
+    QTest::newRow("no such database") << "database"
+                                      << "上没有数据库“nosuchdb”";
+    QTest::newRow("no such user") << "user"
+                                  << "上没有用户“nosuchuser”";
+    QTest::newRow("nobody listening") << "port"
+                                      << "无法连接数据库服务器";
 }
 
 void TestPgStore::connectRefusals() {
@@ -174,10 +177,11 @@ void TestPgStore::passwords() {
 void TestPgStore::widthsAndValuesChecked_data() {
     QTest::addColumn<QString>("sql");
     QTest::addColumn<QString>("message"); // empty: accepted
-    QTest::newRow("50 characters") << QString("insert into people (xingming) values ('%1')").arg(QString(50, QChar(0x5f20)))
-                                   << "";
-    QTest::newRow("51 characters") << QString("insert into people (xingming) values ('%1')").arg(QString(51, QChar(0x5f20)))
-                                   << "“姓名”的内容超过 50 个字符，未保存。";
+    QTest::newRow("50 characters")
+        << QString("insert into people (xingming) values ('%1')").arg(QString(50, QChar(0x5f20))) << "";
+    QTest::newRow("51 characters")
+        << QString("insert into people (xingming) values ('%1')").arg(QString(51, QChar(0x5f20)))
+        << "“姓名”的内容超过 50 个字符，未保存。";
     QTest::newRow("note 256") << QString("insert into expenses (beizhu) values ('%1')").arg(QString(256, 'x'))
                               << "“备注”的内容超过 255 个字符，未保存。";
     QTest::newRow("yes/no 1") << "insert into flagg (flagname, flagg) values ('x', 1)"

@@ -59,8 +59,9 @@ void TestPgTranslate::translation_data() {
         << "select top 1 moneye from expenses order by moneye DESC union all select moneye from sincome"
         << "select * from (select moneye from expenses order by moneye DESC limit 1 ) as u1 union all select moneye "
            "from sincome";
-    QTest::newRow("subquery gets a name") << "select teller from (select teller from expenses) where teller = 'a'"
-                                          << "select teller from (select teller from expenses) as q1 where teller = 'a'";
+    QTest::newRow("subquery gets a name")
+        << "select teller from (select teller from expenses) where teller = 'a'"
+        << "select teller from (select teller from expenses) as q1 where teller = 'a'";
     QTest::newRow("named subquery kept") << "select t.a from (select 1 as a) as t"
                                          << "select t.a from (select 1 as a) as t";
     QTest::newRow("subquery named without as") << "select t.a from (select 1 as a) t"
@@ -90,14 +91,18 @@ void TestPgTranslate::numbered_data() {
     QTest::addColumn<QString>("sql");
     QTest::addColumn<QString>("text");
     QTest::addColumn<QStringList>("names");
-    QTest::newRow("in order, repeats share") << "select :b, :a, :b" << "select $1, $2, $1" << QStringList{"b", "a"};
+    QTest::newRow("in order, repeats share") << "select :b, :a, :b"
+                                             << "select $1, $2, $1" << QStringList{"b", "a"};
     QTest::newRow("quotes and casts") << "select ':x', \":y\", x::date, E'\\':z', :w"
                                       << "select ':x', \":y\", x::date, E'\\':z', $1" << QStringList{"w"};
-    QTest::newRow("doubled quote") << "select 'it'':s', :t" << "select 'it'':s', $1" << QStringList{"t"};
-    QTest::newRow("comments") << "select 1 -- :no\n, /* :nor */ :yes" << "select 1 -- :no\n, /* :nor */ $1"
-                              << QStringList{"yes"};
-    QTest::newRow("dollar quoting") << "select $q$ :no $q$, :yes" << "select $q$ :no $q$, $1" << QStringList{"yes"};
-    QTest::newRow("names with digits") << "select :p1, :p10" << "select $1, $2" << QStringList{"p1", "p10"};
+    QTest::newRow("doubled quote") << "select 'it'':s', :t"
+                                   << "select 'it'':s', $1" << QStringList{"t"};
+    QTest::newRow("comments") << "select 1 -- :no\n, /* :nor */ :yes"
+                              << "select 1 -- :no\n, /* :nor */ $1" << QStringList{"yes"};
+    QTest::newRow("dollar quoting") << "select $q$ :no $q$, :yes"
+                                    << "select $q$ :no $q$, $1" << QStringList{"yes"};
+    QTest::newRow("names with digits") << "select :p1, :p10"
+                                       << "select $1, $2" << QStringList{"p1", "p10"};
 }
 
 void TestPgTranslate::numbered() {

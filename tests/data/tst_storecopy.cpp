@@ -23,8 +23,7 @@ private slots:
 namespace {
 
 // Every row of every table, values as text, nulls marked.
-template <class Con>
-QString dump(Con& con) {
+template <class Con> QString dump(Con& con) {
     QStringList out;
     for (const Schema::Table& t : Schema::tables()) {
         const QStringList columns = Schema::columnNames(t);

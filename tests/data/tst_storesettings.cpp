@@ -82,13 +82,11 @@ void TestStoreSettings::arguments_data() {
     QTest::addColumn<QString>("expected");
     QTest::newRow("none") << QStringList{} << "kv.dat";
     QTest::newRow("host/db") << QStringList{"--server", "db/zv"} << "db:5432/zv";
-    QTest::newRow("host:port/db and user") << QStringList{"--server", "db:6000/zv", "--user", "bo"}
-                                           << "db:6000/zv bo";
+    QTest::newRow("host:port/db and user") << QStringList{"--server", "db:6000/zv", "--user", "bo"} << "db:6000/zv bo";
     QTest::newRow("with =") << QStringList{"--server=db:6000/zv", "--user=bo"} << "db:6000/zv bo";
     QTest::newRow("IPv6") << QStringList{"--server", "[::1]:5433/zv"} << "::1:5433/zv";
     QTest::newRow("IPv6 without port") << QStringList{"--server", "[fe80::1]/zv"} << "fe80::1:5432/zv";
-    QTest::newRow("other arguments left alone") << QStringList{"-platform", "xcb", "--server", "db/zv"}
-                                                << "db:5432/zv";
+    QTest::newRow("other arguments left alone") << QStringList{"-platform", "xcb", "--server", "db/zv"} << "db:5432/zv";
     QTest::newRow("no database") << QStringList{"--server", "db"} << "error";
     QTest::newRow("empty database") << QStringList{"--server", "db/"} << "error";
     QTest::newRow("no host") << QStringList{"--server", ":5432/zv"} << "error";
@@ -122,7 +120,8 @@ void TestStoreSettings::argumentsOverrideFile() {
     file.sslmode = QStringLiteral("require");
     QCOMPARE(summary(StoreSettings::fromArguments({"--server", "new/newdb"}, file)),
              QStringLiteral("new:5432/newdb anna require"));
-    QCOMPARE(summary(StoreSettings::fromArguments({"--user", "bo"}, file)), QStringLiteral("old:6000/olddb bo require"));
+    QCOMPARE(summary(StoreSettings::fromArguments({"--user", "bo"}, file)),
+             QStringLiteral("old:6000/olddb bo require"));
 }
 
 void TestStoreSettings::keywordsCarryNoPassword() {
