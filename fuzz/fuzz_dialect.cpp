@@ -75,5 +75,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         FUZZ_CHECK(!jet.contains(QChar(0)), sql);
         check(jet, sql);
     }
+    // The PostgreSQL target on the same text: it adds literals of its own (escape ''), so only that it
+    // ends without a crash and never lets a NUL through.
+    try {
+        const QString pg = JetDialect::translate(jet, JetDialect::Target::Postgres);
+        FUZZ_CHECK(!pg.contains(QChar(0)), pg);
+    } catch (const DbError&) {
+    }
     return 0;
 }

@@ -5,7 +5,7 @@ set -euo pipefail
 export DEBIAN_FRONTEND=noninteractive
 PKGS="cmake ninja-build g++ pkg-config qt6-base-dev qt6-charts-dev libqt6opengl6-dev libsqlcipher-dev sqlcipher libssl-dev
       fonts-wqy-zenhei xvfb xauth imagemagick poppler-utils xdotool
-      python3-xlrd python3-openpyxl libreoffice-calc-nogui libxlsxwriter-dev clang libclang-rt-14-dev"
+      python3-xlrd python3-openpyxl libreoffice-calc-nogui libxlsxwriter-dev clang libclang-rt-14-dev postgresql libpq-dev"
 missing=$(for p in $PKGS; do
   dpkg-query -W -f='${db:Status-Status}\n' "$p" 2>/dev/null | grep -qx installed || echo "$p"
 done)

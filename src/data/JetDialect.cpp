@@ -115,7 +115,8 @@ bool isWord(const Token& t, const char* word) {
 
 class Translator {
 public:
-    Translator(const QList<Token>& tokens, const QString& source) : t(tokens), src(source) {}
+    Translator(const QList<Token>& tokens, const QString& source, Target target)
+        : t(tokens), src(source), pg(target == Target::Postgres) {}
 
     QString run(bool dropFinalOrder) {
         m_dropFinalOrder = dropFinalOrder;
@@ -164,7 +165,42 @@ public:
 private:
     const QList<Token>& t;
     const QString& src;
+    const bool pg;                 // PostgreSQL's text rather than SQLite's
     bool m_dropFinalOrder = false; // for the outermost statement only
+    int m_names = 0;               // names given to subqueries (PostgreSQL wants one for each)
+
+    qsizetype previousSolid(qsizetype i, qsizetype begin) const {
+        while (--i >= begin)
+            if (t[i].kind != Kind::Space)
+                return i;
+        return -1;
+    }
+
+    // Whether a subquery ending at close is followed by a name of its own ("as t", "t").
+    bool named(qsizetype close, qsizetype end) const {
+        const qsizetype next = nextSolid(close + 1, end);
+        if (next >= end || t[next].kind != Kind::Word)
+            return false;
+        for (const char* keyword : {"where", "union", "order", "group", "having", "limit", "join", "left", "right",
+                                    "inner", "outer", "full", "cross", "natural", "on", "except", "intersect"})
+            if (isWord(t[next], keyword))
+                return false;
+        return true;
+    }
+
+    QString newName(const char* prefix) { return QLatin1String(prefix) + QString::number(++m_names); }
+
+    // A yes/no value where a value stands, a truth value where the server wants a condition.
+    QString truth(qsizetype i, qsizetype begin, bool value) const {
+        if (pg) {
+            const qsizetype prev = previousSolid(i, begin);
+            if (prev >= 0)
+                for (const char* keyword : {"where", "and", "or", "not", "on", "having", "when"})
+                    if (isWord(t[prev], keyword))
+                        return value ? QStringLiteral("true") : QStringLiteral("false");
+        }
+        return value ? QStringLiteral("-1") : QStringLiteral("0");
+    }
 
     qsizetype nextSolid(qsizetype i, qsizetype end) const {
         while (i < end && t[i].kind == Kind::Space)
@@ -207,7 +243,8 @@ private:
             // The engine takes a limit only after the whole union: a member with its own top (and the
             // order that picks its rows) becomes a subquery.
             if (hasTop(from, u))
-                out += QStringLiteral("select * from (") + member(from, u, false) + QStringLiteral(") ");
+                out += QStringLiteral("select * from (") + member(from, u, false) +
+                       (pg ? QStringLiteral(") as ") + newName("u") + QLatin1Char(' ') : QStringLiteral(") "));
             else
                 out += member(from, u, true);
             out += t[u].text;
@@ -238,24 +275,48 @@ private:
         }
         QString out;
         QString limit;
+        qsizetype escapeAfter = -1; // PostgreSQL: the like pattern after which "escape ''" goes
         for (qsizetype i = begin; i < end; ++i) {
             const Token& tok = t[i];
             switch (tok.kind) {
             case Kind::Date:
-                join(out, dateLiteral(tok.text));
+                join(out, pg ? QStringLiteral("date ") + dateLiteral(tok.text) : dateLiteral(tok.text));
                 break;
             case Kind::Open: {
                 const qsizetype close = matchingClose(i, end);
                 join(out, QLatin1Char('(') + range(i + 1, close) + QLatin1Char(')'));
+                if (pg && isSubquery(i, begin, close) && !named(close, end))
+                    out += QStringLiteral(" as ") + newName("q");
                 i = close;
                 break;
             }
+            case Kind::Other:
+                join(out, pg && tok.text == QLatin1String("&") ? QStringLiteral("||") : tok.text);
+                break;
             case Kind::Word: {
                 const qsizetype next = nextSolid(i + 1, end);
                 if (isWord(tok, "true")) {
-                    join(out, QStringLiteral("-1"));
+                    join(out, truth(i, begin, true));
                 } else if (isWord(tok, "false")) {
-                    join(out, QStringLiteral("0"));
+                    join(out, truth(i, begin, false));
+                } else if (pg && tok.text.startsWith(QLatin1Char('['))) {
+                    QString name = tok.text.mid(1, tok.text.size() - 2);
+                    name.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+                    join(out, QLatin1Char('"') + name + QLatin1Char('"'));
+                } else if (pg && isWord(tok, "like")) {
+                    // SQLite's like ignores case and has no escape character unless one is named.
+                    join(out, QStringLiteral("ilike"));
+                    const qsizetype pattern = next;
+                    if (pattern < end && (t[pattern].kind == Kind::String || t[pattern].kind == Kind::Param)) {
+                        const qsizetype after = nextSolid(pattern + 1, end);
+                        if (after >= end || !isWord(t[after], "escape"))
+                            escapeAfter = pattern;
+                    }
+                } else if (pg && (isWord(tok, "year") || isWord(tok, "month") || isWord(tok, "day")) && next < end &&
+                           t[next].kind == Kind::Open) {
+                    const qsizetype close = matchingClose(next, end);
+                    join(out, datePart(tok.text.toLower(), next, close));
+                    i = close;
                 } else if (isWord(tok, "delete") && next < end && t[next].text == QLatin1String("*")) {
                     out += tok.text;
                     i = next; // the space after "*" is kept
@@ -278,6 +339,8 @@ private:
             default:
                 join(out, tok.text);
             }
+            if (i == escapeAfter)
+                out += QStringLiteral(" escape ''");
         }
         if (!limit.isEmpty()) {
             while (out.endsWith(QLatin1Char(' ')) || out.endsWith(QLatin1Char(';')))
@@ -305,6 +368,22 @@ private:
         return QStringLiteral("(case when %1 then %2 else %3 end)").arg(a[0].trimmed(), a[1].trimmed(), a[2].trimmed());
     }
 
+    // An opening parenthesis that begins a subquery in a from clause (or a join).
+    bool isSubquery(qsizetype open, qsizetype begin, qsizetype close) const {
+        const qsizetype prev = previousSolid(open, begin);
+        if (prev < 0 || !(isWord(t[prev], "from") || isWord(t[prev], "join")))
+            return false;
+        const qsizetype first = nextSolid(open + 1, close);
+        return first < close && isWord(t[first], "select");
+    }
+
+    QString datePart(const QString& part, qsizetype open, qsizetype close) {
+        const auto a = arguments(open, close);
+        if (a.size() != 1)
+            throw DbError(QStringLiteral("%1 需要一个参数：%2").arg(part, src));
+        return QStringLiteral("cast(extract(%1 from cast(%2 as date)) as integer)").arg(part, a[0].trimmed());
+    }
+
     QString isNull(qsizetype open, qsizetype close) {
         const auto a = arguments(open, close);
         if (a.size() != 1)
@@ -322,19 +401,19 @@ private:
 
 } // namespace
 
-QString translate(const QString& jet, Target) {
+QString translate(const QString& jet, Target target) {
     const auto tokens = tokenize(jet);
-    return Translator(tokens, jet).run(false);
+    return Translator(tokens, jet, target).run(false);
 }
 
-QString translateUnordered(const QString& jet, Target) {
+QString translateUnordered(const QString& jet, Target target) {
     const auto tokens = tokenize(jet);
-    return Translator(tokens, jet).run(true);
+    return Translator(tokens, jet, target).run(true);
 }
 
-Shape shape(const QString& jet, Target) {
+Shape shape(const QString& jet, Target target) {
     const auto tokens = tokenize(jet);
-    return Translator(tokens, jet).shape();
+    return Translator(tokens, jet, target).shape();
 }
 
 QStringList reversedOrder(const QStringList& terms) {

@@ -11,9 +11,18 @@
 //   a order by .. union all b order by ..          -> a union all b order by ..  (one order for the union)
 //   select top N .. union all b                    -> select * from (select .. limit N) union all b
 // year() and month() stay as they are: the connection registers them as functions.
+//
+// For PostgreSQL (Target::Postgres) the same, and besides:
+//   #2024-1-5#            -> date '2024-01-05'     year(x)/month(x)/day(x) -> extract(.. from cast(x as date))
+//   where true / and false (a condition)  -> true / false; anywhere else true / false -> -1 / 0 (yes/no values)
+//   a like b              -> a ilike b escape ''   (case-insensitive and no escape character, as in SQLite)
+//   a & b                 -> a || b                [name]                 -> "name"
+//   a subquery in from without a name gets one (the server requires it)
+// :name parameters pass through in both: the statement binds them (PgStatement numbers them), never pastes.
+// The text columns on the server are citext in the C collation, so = and order by compare as NOCASE does.
 namespace JetDialect {
 
-enum class Target { Sqlite };
+enum class Target { Sqlite, Postgres };
 
 // Throws DbError on text it cannot carry (an unterminated string, a date literal that is not a date).
 QString translate(const QString& jet, Target target = Target::Sqlite);

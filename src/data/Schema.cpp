@@ -15,51 +15,71 @@
 namespace Schema {
 namespace {
 
-// Text columns compare without regard to case, as Jet does, and refuse values over their width.
-QString text(const QString& name, int width, bool nocase = true) {
-    return QStringLiteral("%1 TEXT%2 CONSTRAINT len_%1_%3 CHECK (length(%1) <= %3)")
-        .arg(name, nocase ? QStringLiteral(" COLLATE NOCASE") : QString())
-        .arg(width);
+Column text(const QString& name, int width, bool nocase = true) {
+    return {name, Column::Kind::Text, width, nocase};
 }
 
-QString date(const QString& name) {
-    // Date arithmetic moves "2024-02-30" to another day, so only a real calendar date equals itself after it.
-    return QStringLiteral("%1 DATE CONSTRAINT date_%1 CHECK (%1 is null or date(%1, '+0 days') is %1)").arg(name);
+Column date(const QString& name) {
+    return {name, Column::Kind::Date};
 }
 
-QString money(const QString& name) {
-    return QStringLiteral("%1 DOUBLE CONSTRAINT num_%1 CHECK (%1 is null or (typeof(%1) in ('integer', 'real') "
-                          "and abs(%1) <= 1.7976931348623157e308))")
-        .arg(name);
+Column money(const QString& name) {
+    return {name, Column::Kind::Money};
 }
 
-QString yesNo(const QString& name) {
-    return QStringLiteral("%1 BOOLEAN NOT NULL DEFAULT 0 CHECK (%1 in (-1, 0))").arg(name);
+Column yesNo(const QString& name) {
+    return {name, Column::Kind::YesNo};
 }
 
-struct TableDef {
-    QString name;
-    QStringList columns; // column definitions; the name is the first word
-    bool autoId = true;  // an auto-number id before them
-    int since = 1;       // the schema version that brought the table
-};
+// A column of the trash: the kind of its source's column, without that column's checks.
+Column plain(const char* name, Column::Kind kind, bool notNull = false) {
+    return {QString::fromLatin1(name), kind, 0, false, false, notNull};
+}
+
+// A column's definition in SQLite.
+QString sqliteColumn(const Column& c) {
+    const QString& n = c.name;
+    switch (c.kind) {
+    case Column::Kind::Text:
+        // Text columns compare without regard to case, as Jet does, and refuse values over their width.
+        if (c.checked)
+            return QStringLiteral("%1 TEXT%2 CONSTRAINT len_%1_%3 CHECK (length(%1) <= %3)")
+                .arg(n, c.nocase ? QStringLiteral(" COLLATE NOCASE") : QString())
+                .arg(c.width);
+        return n + (c.notNull ? QStringLiteral(" TEXT NOT NULL") : QStringLiteral(" TEXT"));
+    case Column::Kind::Date:
+        // Date arithmetic moves "2024-02-30" to another day, so only a real calendar date equals itself after it.
+        if (c.checked)
+            return QStringLiteral("%1 DATE CONSTRAINT date_%1 CHECK (%1 is null or date(%1, '+0 days') is %1)").arg(n);
+        return n + QStringLiteral(" DATE");
+    case Column::Kind::Money:
+        if (c.checked)
+            return QStringLiteral("%1 DOUBLE CONSTRAINT num_%1 CHECK (%1 is null or (typeof(%1) in ('integer', 'real') "
+                                  "and abs(%1) <= 1.7976931348623157e308))")
+                .arg(n);
+        return n + QStringLiteral(" DOUBLE");
+    case Column::Kind::YesNo:
+        return QStringLiteral("%1 BOOLEAN NOT NULL DEFAULT 0 CHECK (%1 in (-1, 0))").arg(n);
+    case Column::Kind::Integer:
+        return n + QStringLiteral(" INTEGER");
+    case Column::Kind::Key:
+        return n + QStringLiteral(" TEXT PRIMARY KEY");
+    }
+    return n;
+}
+
+using TableDef = Table;
 
 QString createStatement(const TableDef& t) {
+    QStringList columns;
+    for (const Column& c : t.columns)
+        columns << sqliteColumn(c);
     return t.autoId ? QStringLiteral("create table %1 (id INTEGER PRIMARY KEY AUTOINCREMENT, %2)")
-                          .arg(t.name, t.columns.join(QStringLiteral(", ")))
-                    : QStringLiteral("create table %1 (%2)").arg(t.name, t.columns.join(QStringLiteral(", ")));
+                          .arg(t.name, columns.join(QStringLiteral(", ")))
+                    : QStringLiteral("create table %1 (%2)").arg(t.name, columns.join(QStringLiteral(", ")));
 }
 
-QStringList columnNames(const TableDef& t) {
-    QStringList names;
-    if (t.autoId)
-        names << QStringLiteral("id");
-    for (const QString& c : t.columns)
-        names << c.section(QLatin1Char(' '), 0, 0);
-    return names;
-}
-
-QStringList recordColumns() {
+QList<Column> recordColumns() {
     // Both record tables keep this order: the detail query unites them by position.
     return {date("datee"),   text("teller", 50),  text("leibie", 50), text("item", 50),
             money("moneye"), text("beizhu", 255), text("zffs", 50)};
@@ -68,30 +88,23 @@ QStringList recordColumns() {
 // Deleted rows of every table that sends its deletes here: where they came from, when and by whom, and the
 // row itself under its own column names (a source fills the columns it has, the rest stay null). Values
 // are copied as stored, so the checks of their own table already hold for them.
-QStringList trashColumns() {
-    return {QStringLiteral("source TEXT NOT NULL"),
-            QStringLiteral("recordid INTEGER"),
-            QStringLiteral("deletedat TEXT NOT NULL"),
-            QStringLiteral("account TEXT"),
-            QStringLiteral("datee DATE"),
-            QStringLiteral("teller TEXT"),
-            QStringLiteral("leibie TEXT"),
-            QStringLiteral("item TEXT"),
-            QStringLiteral("moneye DOUBLE"),
-            QStringLiteral("beizhu TEXT"),
-            QStringLiteral("zffs TEXT"),
-            QStringLiteral("xingming TEXT"),
-            QStringLiteral("bianma TEXT"),
-            QStringLiteral("fbianma TEXT"),
-            QStringLiteral("zbianma TEXT"),
-            QStringLiteral("xiangmu TEXT")};
+QList<Column> trashColumns() {
+    using K = Column::Kind;
+    return {plain("source", K::Text, true), plain("recordid", K::Integer), plain("deletedat", K::Text, true),
+            plain("account", K::Text),      plain("datee", K::Date),       plain("teller", K::Text),
+            plain("leibie", K::Text),       plain("item", K::Text),        plain("moneye", K::Money),
+            plain("beizhu", K::Text),       plain("zffs", K::Text),        plain("xingming", K::Text),
+            plain("bianma", K::Text),       plain("fbianma", K::Text),     plain("zbianma", K::Text),
+            plain("xiangmu", K::Text)};
 }
 
 QStringList trashIndexes() {
     return {QStringLiteral("create index if not exists trash_deletedat on trash (deletedat)")};
 }
 
-QList<TableDef> tables() {
+} // namespace
+
+QList<Table> tables() {
     QList<TableDef> t;
     t << TableDef{"expenses", recordColumns()} << TableDef{"sincome", recordColumns()};
     t << TableDef{"people", {text("xingming", 50)}};
@@ -104,7 +117,7 @@ QList<TableDef> tables() {
     // psw holds a salted hash, never the password itself; it is compared exactly.
     t << TableDef{"users", {text("username", 50), text("truename", 50), text("psw", 200, false), yesNo("qx")}};
     t << TableDef{"flagg", {text("flagname", 50), yesNo("flagg")}};
-    t << TableDef{"meta", {QStringLiteral("name TEXT PRIMARY KEY"), QStringLiteral("value TEXT")}, false};
+    t << TableDef{"meta", {{"name", Column::Kind::Key}, plain("value", Column::Kind::Text)}, false};
     t << TableDef{"trash", trashColumns(), true, 3};
     // A rule: a bill row of this kind ('expense', 'income') whose counterparty or goods contain the pattern
     // gets this category and item.
@@ -113,11 +126,23 @@ QList<TableDef> tables() {
     // adds nothing. The number stays when the record is deleted: a deleted row is not brought back by a re-import.
     t << TableDef{
         "billimported",
-        {text("txno", 255), text("kind", 10), QStringLiteral("recordid INTEGER"), QStringLiteral("importedat TEXT")},
+        {text("txno", 255), text("kind", 10), plain("recordid", Column::Kind::Integer),
+         plain("importedat", Column::Kind::Text)},
         true,
         4};
     return t;
 }
+
+QStringList columnNames(const Table& t) {
+    QStringList names;
+    if (t.autoId)
+        names << QStringLiteral("id");
+    for (const Column& c : t.columns)
+        names << c.name;
+    return names;
+}
+
+namespace {
 
 // Version 2. The (datee) indexes stay: they keep the order by date and id without a sort.
 QStringList sumIndexes() {
@@ -131,11 +156,10 @@ QStringList billIndexes() {
             QStringLiteral("create index if not exists billrules_kind on billrules (kind)")};
 }
 
-QStringList statements() {
-    QStringList s;
-    for (const TableDef& t : tables())
-        s << createStatement(t);
+} // namespace
 
+QStringList indexStatements() {
+    QStringList s;
     s << QStringLiteral("create index expenses_datee on expenses (datee)")
       << QStringLiteral("create index sincome_datee on sincome (datee)")
       << QStringLiteral("create index people_xingming on people (xingming)")
@@ -155,6 +179,16 @@ QStringList statements() {
     s << sumIndexes();
     s << trashIndexes();
     s << billIndexes();
+    return s;
+}
+
+namespace {
+
+QStringList statements() {
+    QStringList s;
+    for (const TableDef& t : tables())
+        s << createStatement(t);
+    s << indexStatements();
     return s;
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QList>
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 class Connection;
@@ -32,6 +34,29 @@ void upgrade(Connection& con);
 // Runs before an upgrade that has work to do (building indexes on a large file can take seconds), so that
 // the program can say why the start takes longer this once.
 extern std::function<void()> upgradeStarting;
+
+// The shape of every table, for the statements each store writes from it (kv.dat's here, the server's in
+// PgSchema). Text: width > 0 is declared and enforced, nocase compares without regard to case (as Jet does).
+// A column that is not checked keeps whatever its source held (the trash's copies).
+struct Column {
+    enum class Kind { Text, Date, Money, YesNo, Integer, Key };
+    QString name;
+    Kind kind = Kind::Text;
+    int width = 0;
+    bool nocase = true;
+    bool checked = true;
+    bool notNull = false;
+};
+struct Table {
+    QString name;
+    QList<Column> columns;
+    bool autoId = true; // an auto-number id before the columns
+    int since = 1;      // the schema version that brought the table
+};
+QList<Table> tables();
+QStringList columnNames(const Table& table); // id first when it has one
+// "create index [if not exists] NAME on TABLE (COLUMNS)", valid in both stores.
+QStringList indexStatements();
 
 // The Chinese name of a column, for messages about its value.
 QString columnLabel(const QString& column);

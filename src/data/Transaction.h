@@ -2,15 +2,18 @@
 
 #include "Connection.h"
 
+class PgConnection;
+
 // Writes that belong together: begun on construction, committed by commit(), rolled back when the
 // scope is left without it (an exception or an early return). Nested use joins the outer transaction.
-class Transaction {
+// One for each store: Transaction on kv.dat's Connection, PgTransaction on a PgConnection.
+template <class Con> class BasicTransaction {
 public:
-    explicit Transaction(Connection& con) : m_con(con), m_outer(!con.inTransaction()) {
+    explicit BasicTransaction(Con& con) : m_con(con), m_outer(!con.inTransaction()) {
         if (m_outer)
             m_con.beginTransaction();
     }
-    ~Transaction() {
+    ~BasicTransaction() {
         if (m_outer && !m_done) {
             try {
                 m_con.rollback();
@@ -19,8 +22,8 @@ public:
             }
         }
     }
-    Transaction(const Transaction&) = delete;
-    Transaction& operator=(const Transaction&) = delete;
+    BasicTransaction(const BasicTransaction&) = delete;
+    BasicTransaction& operator=(const BasicTransaction&) = delete;
 
     void commit() {
         if (m_outer && !m_done)
@@ -29,7 +32,10 @@ public:
     }
 
 private:
-    Connection& m_con;
+    Con& m_con;
     bool m_outer;
     bool m_done = false;
 };
+
+using Transaction = BasicTransaction<Connection>;
+using PgTransaction = BasicTransaction<PgConnection>;
