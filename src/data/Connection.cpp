@@ -451,7 +451,7 @@ void Connection::finishBackup() {
 
 void Connection::backupTo(const QString& target, const std::function<bool(int, int)>& progress) {
     if (isLiveFile(target, m_path))
-        throw DbError(QStringLiteral("不能把数据备份到正在使用的数据文件本身。"));
+        throw DbError::refusal(QStringLiteral("不能把数据备份到正在使用的数据文件本身。"));
     Backup::writeFile(handle(), m_key, target, progress);
 }
 
@@ -460,9 +460,9 @@ QString Connection::restoreFrom(const QString& file, const std::function<bool(in
     if (m_readOnly)
         throw DbError(readOnlyMessage());
     if (isLiveFile(file, m_path))
-        throw DbError(QStringLiteral("所选文件就是正在使用的数据文件。"));
+        throw DbError::refusal(QStringLiteral("所选文件就是正在使用的数据文件。"));
     if (inTransaction())
-        throw DbError(QStringLiteral("还有未完成的保存，请稍后再试。"));
+        throw DbError::refusal(QStringLiteral("还有未完成的保存，请稍后再试。"));
     const QString folder = m_backupFolder.isEmpty() ? Backup::folderFor(m_path) : m_backupFolder;
     if (!QDir().mkpath(folder))
         throw DbError(QStringLiteral("无法建立备份文件夹 %1").arg(nativePath(folder)));
@@ -481,7 +481,7 @@ QString Connection::restoreFrom(const QString& file, const std::function<bool(in
         try {
             candidate.open(copy, QString::fromUtf8(m_passphrase));
         } catch (const DbError& e) {
-            throw DbError(QStringLiteral("所选文件不能用来恢复：%1").arg(e.message()));
+            throw DbError::refusal(QStringLiteral("所选文件不能用来恢复：%1").arg(e.message()));
         }
         // A backup of the same second (a restore just before this one) is never written over: it holds the
         // data that restore replaced.

@@ -69,14 +69,14 @@ void Statement::bind(int index, const QVariant& value) {
         case QMetaType::Float: {
             const double v = value.toDouble();
             if (!std::isfinite(v))
-                throw DbError(QStringLiteral("金额不是有效的数字，未保存。"));
+                throw DbError::refusal(QStringLiteral("金额不是有效的数字，未保存。"));
             rc = sqlite3_bind_double(m_stmt, index, v);
             break;
         }
         default: {
             const QString string = value.toString();
             if (string.contains(QChar(0)))
-                throw DbError(JetDialect::nulMessage());
+                throw DbError::refusal(JetDialect::nulMessage());
             const QByteArray text = string.toUtf8();
             rc = sqlite3_bind_text(m_stmt, index, text.constData(), int(text.size()), SQLITE_TRANSIENT);
         }
