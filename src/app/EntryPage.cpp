@@ -3,6 +3,7 @@
 #include "DataGrid.h"
 #include "DayBar.h"
 #include "DayShares.h"
+#include "EntryColumns.h"
 #include "Format.h"
 #include "GridEdit.h"
 #include "Guard.h"
@@ -34,49 +35,10 @@
 
 namespace {
 
-constexpr int CustomMonthTab = 32;
 constexpr int FullBarHeight = 72;
 constexpr int LowBarHeight = 34;
 constexpr int GridRowsWanted = 10; // rows the expense or income grid shows at least, when the screen allows
 constexpr int ItemColumn = 6;
-
-GridColumn textColumn(const char* field, const QString& title, const QString& footer, int width = 80) {
-    GridColumn c;
-    c.field = QString::fromLatin1(field);
-    c.title = title;
-    c.footerText = footer;
-    c.width = width;
-    return c;
-}
-
-// The nine columns of an entry grid; expenses and incomes differ only in their texts.
-QList<GridColumn> entryColumns(bool expenses) {
-    const auto text = [expenses](const char* e, const char* i) { return QString::fromUtf8(expenses ? e : i); };
-    GridColumn id = textColumn("id", {}, {});
-    id.visible = false;
-    GridColumn teller = textColumn("teller", text("支出人", "收入人"), text("所有人员", "所有收入人"));
-    teller.pickKind = PickKind::Closed;
-    GridColumn method = textColumn("zffs", text("支付方式", "收入方式"), text("所有支付方式", "所有收入方式"), 95);
-    method.pickKind = PickKind::Closed;
-    GridColumn category = textColumn("leibie", text("支出类别", "收入类别"), text("所有支出类别", "所有收入类别"), 95);
-    category.readOnly = true; // set together with the item by the picker
-    category.opensPicker = true;
-    GridColumn item = textColumn("item", text("支出项目", "收入项目"), text("所有支出项目", "所有收入项目"), 110);
-    item.editButton = item.opensPicker = true;
-    GridColumn money = textColumn("moneye", text("支出金额（元）", "收入金额（元）"), {}, 130);
-    money.footerSum = money.money = money.redText = money.calculator = true;
-    GridColumn note = textColumn("beizhu", QStringLiteral("备注"), QStringLiteral("所有备注"), 260);
-    note.pickKind = PickKind::Suggest;
-    return {GridColumn::recordNumber(),
-            id,
-            textColumn("datee", text("支出日期", "收入日期"), QStringLiteral("合计"), 90),
-            teller,
-            method,
-            category,
-            item,
-            money,
-            note};
-}
 
 QToolButton* toolButton(QWidget* parent, const char* name, const char* caption) {
     auto* b = new QToolButton(parent);
@@ -87,23 +49,6 @@ QToolButton* toolButton(QWidget* parent, const char* name, const char* caption) 
     b->setMinimumHeight(28);
     b->setAccessibleName(b->text());
     return b;
-}
-
-// What a new record still lacks before it may be stored: its category, item and amount.
-QString missingParts(const Dataset& ds, bool expenses) {
-    if (ds.state() != Dataset::State::Insert)
-        return {};
-    const QString word = expenses ? QStringLiteral("支出") : QStringLiteral("收入");
-    QStringList missing;
-    if (ds.asText(QStringLiteral("leibie")).trimmed().isEmpty())
-        missing << QStringLiteral("[%1类别]").arg(word);
-    if (ds.asText(QStringLiteral("item")).trimmed().isEmpty())
-        missing << QStringLiteral("[%1项目]").arg(word);
-    if (ds.value(QStringLiteral("moneye")).isNull())
-        missing << QStringLiteral("[%1金额]").arg(word);
-    if (missing.isEmpty())
-        return {};
-    return QStringLiteral("这条新记录还没有填完：%1没有填写。").arg(missing.join(QStringLiteral("、")));
 }
 
 // Lets the page repaint while a long refresh goes on; user input waits, so no handler starts in between.
@@ -363,17 +308,9 @@ bool EntryPage::eventFilter(QObject* watched, QEvent* event) {
     // A click on another tab that would leave the entry grids' records first leaves their pending edit,
     // while the grid and its editor are still on screen; when the user goes back to the edit, the click is
     // dropped.
-    if (event->type() == QEvent::MouseButtonPress &&
-        (watched == cxPageControl2->tabBar() || watched == cxPageControl6->tabBar())) {
-        auto* bar = static_cast<QTabBar*>(watched);
-        const int tab = bar->tabAt(static_cast<QMouseEvent*>(event)->position().toPoint());
-        if (tab >= 0 && tab != bar->currentIndex()) {
-            bool left = false;
-            guard(this, [&] { left = leaveEntryEdits(); });
-            if (!left)
-                return true;
-        }
-    }
+    if ((watched == cxPageControl2->tabBar() || watched == cxPageControl6->tabBar()) &&
+        GridEdit::tabPressDropped(this, static_cast<QTabBar*>(watched), event, [this] { return leaveEntryEdits(); }))
+        return true;
     return QWidget::eventFilter(watched, event);
 }
 

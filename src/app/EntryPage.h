@@ -18,6 +18,8 @@ class EntryPage : public QWidget {
 public:
     explicit EntryPage(QWidget* parent);
 
+    static constexpr int CustomMonthTab = 32; // the period tab "自定义月份"
+
     // Binds the grids to the data module once it exists, and follows its saved records.
     void connectDataModule();
 

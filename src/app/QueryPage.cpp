@@ -456,16 +456,9 @@ bool QueryPage::eventFilter(QObject* watched, QEvent* event) {
     }
     // A press on another result tab first leaves the pending edit; when the user goes back to it, the click is
     // dropped.
-    if (event->type() == QEvent::MouseButtonPress && cxPageControl3 && watched == cxPageControl3->tabBar()) {
-        auto* bar = static_cast<QTabBar*>(watched);
-        const int tab = bar->tabAt(static_cast<QMouseEvent*>(event)->position().toPoint());
-        if (tab >= 0 && tab != bar->currentIndex()) {
-            bool left = false;
-            guard(this, [&] { left = leaveQueryEdits(); });
-            if (!left)
-                return true;
-        }
-    }
+    if (cxPageControl3 && watched == cxPageControl3->tabBar() &&
+        GridEdit::tabPressDropped(this, cxPageControl3->tabBar(), event, [this] { return leaveQueryEdits(); }))
+        return true;
     return QWidget::eventFilter(watched, event);
 }
 

@@ -3,6 +3,7 @@
 #include "ClickPanel.h"
 #include "DataGrid.h"
 #include "EntryPage.h"
+#include "GridEdit.h"
 #include "Guard.h"
 #include "HintTime.h"
 #include "MsgBox.h"
@@ -21,7 +22,6 @@
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QProgressBar>
 #include <QScreen>
 #include <QStatusBar>
@@ -274,16 +274,9 @@ bool TForm1::leaveAllEdits() {
 // A click on another page's tab first leaves the pending edit of the entry or query page, while the grid and
 // its editor are still on screen; when the user goes back to the edit, the click is dropped.
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::MouseButtonPress && watched == cxPageControl1->tabBar()) {
-        auto* bar = cxPageControl1->tabBar();
-        const int tab = bar->tabAt(static_cast<QMouseEvent*>(event)->position().toPoint());
-        if (tab >= 0 && tab != bar->currentIndex()) {
-            bool left = false;
-            guard(this, [&] { left = leaveShownPage(); });
-            if (!left)
-                return true;
-        }
-    }
+    if (watched == cxPageControl1->tabBar() &&
+        GridEdit::tabPressDropped(this, cxPageControl1->tabBar(), event, [this] { return leaveShownPage(); }))
+        return true;
     return QMainWindow::eventFilter(watched, event);
 }
 

@@ -3,11 +3,11 @@
 
 #include "DatasetJobs.h"
 
+#include "ColumnLabel.h"
 #include "Connection.h"
 #include "DbError.h"
 #include "Format.h"
 #include "JetDialect.h"
-#include "Schema.h"
 #include "Statement.h"
 #include "Transaction.h"
 
@@ -97,7 +97,7 @@ int Dataset::fieldIndex(const QString& name) const {
 
 QString Dataset::fieldLabel(int i) const {
     const FieldDef& f = m_fields[i];
-    return f.label.isEmpty() ? Schema::columnLabel(f.name) : f.label;
+    return f.label.isEmpty() ? columnLabel(f.name) : f.label;
 }
 
 void Dataset::fieldsFromStatement(const Statement& st) {

@@ -3,7 +3,6 @@
 
 #include "DbError.h"
 #include "Format.h"
-#include "Schema.h"
 
 #include <QDate>
 #include <cmath>

@@ -5,7 +5,6 @@
 #include "Connection.h"
 #include "DbError.h"
 #include "Format.h"
-#include "Schema.h"
 #include "Statement.h"
 #include "Transaction.h"
 

@@ -1,16 +1,19 @@
 #pragma once
 
+#include "ColumnLabel.h"
+#include "SchemaTables.h"
+
 #include <QString>
 #include <functional>
 
 class Connection;
 
-// The tables of kv.dat, the rows the program relies on, and the schema version.
+// A new kv.dat with the rows the program relies on; the check and upgrade of a file (see SchemaTables).
 namespace Schema {
 
-// 1: the first. 2: indexes on (datee, moneye), so that a period's sum reads an index alone.
-// 3: the trash table, where deleted records wait to be restored.
-constexpr int Version = 3;
+constexpr int Version = SchemaTables::Version;
+using ::columnLabel;
+using SchemaTables::upgradeStarting;
 
 // Creates every table, index and fixed row on an empty database, in one transaction.
 void create(Connection& con);
@@ -20,19 +23,8 @@ void create(Connection& con);
 void createFile(const QString& path, const QString& key,
                 const std::function<void(const QString& tempPath)>& beforeRename = {});
 
-// Checks an open file, reading only: its schema version (a file without the version table or from a
-// newer program is refused; an older one would be upgraded in one transaction), then every table and
-// column. A failure is a DbError with the reason in Chinese.
+// SchemaTables::check and upgrade on the connection's handle.
 void check(Connection& con);
-
-// Brings a checked file of an older version up to this one, each step in one transaction. Opening a
-// writable file runs it; a read-only file is used as it is.
 void upgrade(Connection& con);
-// Runs before an upgrade that has work to do (building indexes on a large file can take seconds), so that
-// the program can say why the start takes longer this once.
-extern std::function<void()> upgradeStarting;
-
-// The Chinese name of a column, for messages about its value.
-QString columnLabel(const QString& column);
 
 } // namespace Schema

@@ -4,8 +4,11 @@
 #include "Dataset.h"
 #include "DbError.h"
 #include "Format.h"
+#include "Guard.h"
 
 #include <QDialog>
+#include <QMouseEvent>
+#include <QTabBar>
 
 namespace GridEdit {
 
@@ -68,6 +71,17 @@ void writePickerChoice(DataGrid* grid, QDialog* picker, const QString& item, con
         ds->edit();
     ds->setValue(QStringLiteral("item"), item);
     ds->setValue(QStringLiteral("leibie"), category);
+}
+
+bool tabPressDropped(QWidget* parent, QTabBar* bar, QEvent* event, const std::function<bool()>& leave) {
+    if (event->type() != QEvent::MouseButtonPress)
+        return false;
+    const int tab = bar->tabAt(static_cast<QMouseEvent*>(event)->position().toPoint());
+    if (tab < 0 || tab == bar->currentIndex())
+        return false;
+    bool left = false;
+    guard(parent, [&] { left = leave(); });
+    return !left;
 }
 
 } // namespace GridEdit

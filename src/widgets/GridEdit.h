@@ -6,6 +6,9 @@
 
 class DataGrid;
 class QDialog;
+class QEvent;
+class QTabBar;
+class QWidget;
 
 // The edit protocol every page with a data grid follows: leaving a record, deleting the selected records,
 // and taking a picker's choice into the current row.
@@ -28,5 +31,9 @@ QString deleteQuestion(DataGrid* grid, const QList<int>& rows);
 // read only after it closed.
 void writePickerChoice(DataGrid* grid, QDialog* picker, const QString& item, const QString& category,
                        const std::function<void()>& prepare = {});
+
+// A press on another tab of bar first leaves the pending edit (leave runs inside the guard of parent), while
+// the grid and its editor are still on screen. True when the user went back to the edit: the press is dropped.
+bool tabPressDropped(QWidget* parent, QTabBar* bar, QEvent* event, const std::function<bool()>& leave);
 
 } // namespace GridEdit
