@@ -641,7 +641,9 @@ void EntryPage::fillPickLists() {
 }
 
 DayBar* EntryPage::dayBar(int number) const {
-    return findChild<DayBar*>(QStringLiteral("cxProgressBar%1").arg(number));
+    // The list holds the bars in the order of their names; a search of the window's children by name on every
+    // refresh cost more than the statement that fills them.
+    return number >= 1 && number <= dayBars.size() ? dayBars[number - 1] : nullptr;
 }
 
 void EntryPage::RefreshExpenseDayBars() {
@@ -654,28 +656,29 @@ void EntryPage::RefreshIncomeDayBars() {
 
 // Each day's share of the current month's total, in percent, on bars 2 to 32.
 void EntryPage::refreshDayBars(bool expenses) {
-    const double total = DayShares::monthTotal(*DM, expenses, Periods::today());
-    letWindowRepaint();
+    QList<QDate> days;
+    for (int day = 1; day <= 31; ++day)
+        days << DayInCurrentMonth(day);
+    const QList<double> sums = DayShares::daySums(*DM, expenses, days);
+    const double total = DayShares::monthTotal(days, sums, Periods::today());
     if (total == 0) {
         // The hints keep the shares of the previous refresh.
         for (int bar = 2; bar <= 32; ++bar) {
             dayBar(bar)->setPosition(0);
             dayBar(bar)->setShowText(false);
         }
+        letWindowRepaint();
         return;
     }
-    QList<QDate> days;
-    for (int day = 1; day <= 31; ++day)
-        days << DayInCurrentMonth(day);
-    const QList<double> sums = DayShares::daySums(*DM, expenses, days);
     for (int day = 1; day <= 31; ++day) {
         const DayShares::Share share = DayShares::share(sums[day - 1], total);
         DayBar* bar = dayBar(day + 1);
         bar->setPosition(share.position);
         bar->setToolTip(share.hint);
         bar->setShowText(share.showText);
-        letWindowRepaint();
     }
+    // One statement read every day, so the bars are filled together and the page repaints once, not 31 times.
+    letWindowRepaint();
 }
 
 void EntryPage::DBGridEh1Columns6EditButtonClick() {

@@ -47,10 +47,12 @@ void ColumnStore::reset(const FieldList& fields) {
 }
 
 void ColumnStore::clear() {
+    // Swapped with an empty column, not assigned one: assigning an empty string keeps the old text pool's
+    // buffer, which for a million rows is tens of megabytes held after the result is closed.
     for (auto& c : m_cols) {
-        const FieldType t = c.type;
-        c = Column();
-        c.type = t;
+        Column empty;
+        empty.type = c.type;
+        std::swap(c, empty);
     }
     m_rows = 0;
 }

@@ -5,6 +5,7 @@
 #include "TDM.h"
 
 #include <QHash>
+#include <QSet>
 #include <QStringList>
 
 namespace DayShares {
@@ -16,34 +17,6 @@ Share share(double daySum, double monthTotal) {
     s.hint = Format::general(Format::bankersRound(percent, 2)) + QStringLiteral("%");
     s.showText = s.position != 0;
     return s;
-}
-
-double monthTotal(TDM& dm, bool expenses, const QDate& today) {
-    Dataset* q = dm.ADOQcommon;
-    q->close();
-    q->setSql(QStringLiteral("select sum(moneye) as monthsum  from %1 where datee between #%2# and #%3#")
-                  .arg(expenses ? QStringLiteral("expenses") : QStringLiteral("sincome"),
-                       Format::dateText(Periods::monthBegin(today)), Format::dateText(Periods::monthEnd(today))));
-    q->open();
-    const double total = q->isEmpty() ? 0.0 : q->asFloat(QStringLiteral("monthsum"));
-    q->close();
-    return total;
-}
-
-double daySum(TDM& dm, bool expenses, const QDate& day) {
-    Dataset* q = expenses ? dm.ADOQpercent : dm.ADOQcommon;
-    q->close();
-    if (expenses) {
-        q->setParam(QStringLiteral("bd"), day);
-        q->setParam(QStringLiteral("ed"), day);
-    } else {
-        q->setSql(QStringLiteral("select sum(moneye) as datesum  from sincome where datee between #%1# and #%1#")
-                      .arg(Format::dateText(day)));
-    }
-    q->open();
-    const double sum = q->isEmpty() ? 0.0 : q->asFloat(QStringLiteral("datesum"));
-    q->close();
-    return sum;
 }
 
 QList<double> daySums(TDM& dm, bool expenses, const QList<QDate>& days) {
@@ -77,6 +50,19 @@ QList<double> daySums(TDM& dm, bool expenses, const QList<QDate>& days) {
     for (qsizetype d = 0; d < days.size(); ++d)
         sums[d] = byDay.value(days[d], 0.0);
     return sums;
+}
+
+double monthTotal(const QList<QDate>& days, const QList<double>& sums, const QDate& today) {
+    const QDate first = Periods::monthBegin(today);
+    const QDate last = Periods::monthEnd(today);
+    QSet<QDate> counted;
+    double total = 0;
+    for (qsizetype d = 0; d < days.size() && d < sums.size(); ++d)
+        if (days[d] >= first && days[d] <= last && !counted.contains(days[d])) {
+            counted.insert(days[d]);
+            total += sums[d];
+        }
+    return total;
 }
 
 } // namespace DayShares

@@ -18,12 +18,11 @@ struct Share {
 
 Share share(double daySum, double monthTotal);
 
-// The month's total of the month of today, and one day's sum (null sums read as 0). Expenses go through
-// ADOQcommon and ADOQpercent, incomes through ADOQcommon alone; ADOQcommon is closed again.
-double monthTotal(TDM& dm, bool expenses, const QDate& today);
-double daySum(TDM& dm, bool expenses, const QDate& day);
 // The sums of several days at once (null sums read as 0), in one grouped statement through ADOQcommon,
 // which is closed again. A day may repeat (the sentinel date of days a month lacks).
 QList<double> daySums(TDM& dm, bool expenses, const QList<QDate>& days);
+// The total of today's month from the sums daySums read for its days: each day of that month counted once,
+// any other day (the sentinel) left out. It saves a second pass over the month's records.
+double monthTotal(const QList<QDate>& days, const QList<double>& sums, const QDate& today);
 
 } // namespace DayShares

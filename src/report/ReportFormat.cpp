@@ -77,7 +77,7 @@ QVariant normalized(const QVariant& value) {
         return value.toDateTime().date();
     if (value.typeId() == QMetaType::QString) {
         // Cheap test first: most text is no date, and this runs for every value of a report.
-        const QString text = value.toString();
+        const QString& text = *static_cast<const QString*>(value.constData());
         if (text.size() < 8 || !text.at(0).isDigit() || !text.at(4).isPunct())
             return value;
         const QDate d = Format::parseDate(text);
@@ -120,6 +120,11 @@ int compare(const QVariant& a, const QVariant& b) {
         return x < y ? -1 : (x > y ? 1 : 0);
     }
     default:
+        // Texts are compared where they lie; a converted copy of each, for every comparison of a sort, cost more
+        // than the comparison.
+        if (a.typeId() == QMetaType::QString && b.typeId() == QMetaType::QString)
+            return QString::compare(*static_cast<const QString*>(a.constData()),
+                                    *static_cast<const QString*>(b.constData()));
         return QString::compare(a.toString(), b.toString());
     }
 }

@@ -77,8 +77,11 @@ void ReportLayout::sortForGroups() {
     for (const GroupDef& g : m_t.groups) {
         Key k{m_table.fieldIndex(g.field), g.sort, {}};
         if (!g.sort)
-            for (const QVariantList& row : m_table.rows)
-                k.firstSeen.insert(row[k.field].toString(), int(k.firstSeen.size()));
+            for (const QVariantList& row : m_table.rows) {
+                const QString value = row[k.field].toString();
+                if (!k.firstSeen.contains(value))
+                    k.firstSeen.insert(value, int(k.firstSeen.size()));
+            }
         keys.push_back(std::move(k));
     }
     const auto less = [&](const QVariantList& a, const QVariantList& b) {

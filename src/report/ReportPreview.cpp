@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPrintDialog>
+#include <QPrinter>
 #include <QProgressDialog>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -41,10 +42,7 @@ QToolButton* toolButton(QWidget* parent, const char* name, const QString& text) 
 
 } // namespace
 
-ReportPreview::ReportPreview(Style style, QWidget* parent)
-    : QWidget(parent), m_style(style), m_printer(QPrinter::HighResolution) {
-    m_printer.setFullPage(true);
-    m_printer.setPageLayout(ReportRenderer::pageLayout(PageSetup()));
+ReportPreview::ReportPreview(Style style, QWidget* parent) : QWidget(parent), m_style(style) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -106,13 +104,15 @@ void ReportPreview::buildToolbar() {
     m_view->setZoomMode(PageView::ZoomMode::FitToWidth);
 }
 
+ReportPreview::~ReportPreview() = default;
+
 void ReportPreview::setPages(std::shared_ptr<const ReportPages> pages, const QString& title) {
     m_pages = std::move(pages);
     m_title = title;
     if (m_style == Style::Window)
         setWindowTitle(title.isEmpty() ? QStringLiteral("报表预览") : QStringLiteral("报表预览 - ") + title);
-    if (pageCount() > 0)
-        m_printer.setPageLayout(ReportRenderer::pageLayout(m_pages->page(0).setup));
+    if (m_printer && pageCount() > 0)
+        m_printer->setPageLayout(ReportRenderer::pageLayout(m_pages->page(0).setup));
     m_view->setPages(m_pages);
     updatePageLabel();
 }
@@ -254,14 +254,23 @@ ReportRenderer::Progress ReportPreview::outputProgress(const QString& doing) {
     };
 }
 
+void ReportPreview::preparePrinter() {
+    if (m_printer)
+        return;
+    m_printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    m_printer->setFullPage(true);
+    m_printer->setPageLayout(ReportRenderer::pageLayout(pageCount() > 0 ? m_pages->page(0).setup : PageSetup()));
+}
+
 void ReportPreview::print() {
     if (pageCount() == 0)
         return;
-    QPrintDialog dialog(&m_printer, this);
+    preparePrinter();
+    QPrintDialog dialog(m_printer.get(), this);
     dialog.setWindowTitle(QStringLiteral("打印"));
     dialog.setMinMax(1, pageCount());
     if (dialog.exec() == QDialog::Accepted)
-        ReportRenderer::print(m_printer, *m_pages, outputProgress(QStringLiteral("正在打印")));
+        ReportRenderer::print(*m_printer, *m_pages, outputProgress(QStringLiteral("正在打印")));
 }
 
 void ReportPreview::saveAsPdf() {

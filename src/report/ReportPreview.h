@@ -3,10 +3,10 @@
 #include "PreparedPage.h"
 #include "ReportRenderer.h"
 
-#include <QPrinter>
 #include <QWidget>
 #include <memory>
 
+class QPrinter;
 class PageView;
 class QComboBox;
 class QLabel;
@@ -23,6 +23,7 @@ class ReportPreview : public QWidget {
 public:
     enum class Style { Window, Embedded };
     explicit ReportPreview(Style style, QWidget* parent = nullptr);
+    ~ReportPreview() override;
 
     void setPages(std::shared_ptr<const ReportPages> pages, const QString& title);
     void showReport(const Report& report, const QString& title);
@@ -52,7 +53,9 @@ private:
     ReportRenderer::Progress outputProgress(const QString& doing);
 
     Style m_style;
-    QPrinter m_printer;
+    // Made at the first print: a printer costs the start-up more than the whole preview does.
+    std::unique_ptr<QPrinter> m_printer;
+    void preparePrinter();
     PageView* m_view = nullptr;
     std::shared_ptr<const ReportPages> m_pages;
     QString m_title;

@@ -19,6 +19,7 @@
 #include <QScrollBar>
 #include <QTimer>
 #include <algorithm>
+#include <utility>
 
 DataGrid::DataGrid(QWidget* parent)
     : QTableView(parent), m_model(new DatasetModel(this)), m_delegate(new GridDelegate(this)),
@@ -33,17 +34,12 @@ DataGrid::DataGrid(QWidget* parent)
     setEditTriggers(AnyKeyPressed | DoubleClicked | EditKeyPressed);
     setTabKeyNavigation(true);
     setWordWrap(false);
-    // The record indicator: a narrow strip before the rows marks the current record and its state.
-    verticalHeader()->setFixedWidth(14);
-    verticalHeader()->setDefaultAlignment(Qt::AlignCenter);
-    verticalHeader()->setAccessibleName(QStringLiteral("记录指示"));
+    setUpRecordIndicator();
     // Pixel scrolling: the range is fitted to the viewport less the footer strip (fitVerticalRange).
     setVerticalScrollMode(ScrollPerPixel);
     // The vertical bar stays: the table view sizes its range for a viewport without the footer strip, so a bar
     // that came and went with it would change the viewport's width and height and never settle.
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
     horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
     horizontalHeader()->setHighlightSections(false);
     // A click on a column title sorts by that column's stored value; a second click the other way.
@@ -58,9 +54,31 @@ DataGrid::DataGrid(QWidget* parent)
     connect(horizontalHeader(), &QHeaderView::sectionResized, m_footer, footerUpdate);
     connect(horizontalHeader(), &QHeaderView::sectionMoved, m_footer, footerUpdate);
     connect(horizontalScrollBar(), &QScrollBar::valueChanged, m_footer, footerUpdate);
+    // The header keeps an entry per row it ever held, even after a reset; past a large result a fresh one
+    // gives those megabytes back.
+    connect(m_model, &QAbstractItemModel::modelAboutToBeReset, this,
+            [this] { m_renewIndicator = verticalHeader()->count() > LargeIndicator; });
+    connect(m_model, &QAbstractItemModel::modelReset, this, [this] {
+        if (!std::exchange(m_renewIndicator, false))
+            return;
+        const bool hidden = verticalHeader()->isHidden();
+        setVerticalHeader(new QHeaderView(Qt::Vertical, this));
+        setUpRecordIndicator();
+        verticalHeader()->setHidden(hidden);
+    });
     connect(m_model, &QAbstractItemModel::rowsInserted, this, &DataGrid::fitRecordNumberWidth);
     connect(m_model, &QAbstractItemModel::rowsRemoved, this, &DataGrid::fitRecordNumberWidth);
     m_focusConnection = connect(qApp, &QApplication::focusChanged, this, &DataGrid::onFocusChanged);
+}
+
+// The record indicator: a narrow strip before the rows marks the current record and its state.
+void DataGrid::setUpRecordIndicator() {
+    QHeaderView* header = verticalHeader();
+    header->setFixedWidth(14);
+    header->setDefaultAlignment(Qt::AlignCenter);
+    header->setAccessibleName(QStringLiteral("记录指示"));
+    header->setSectionResizeMode(QHeaderView::Fixed);
+    header->setDefaultSectionSize(fontMetrics().height() + 6);
 }
 
 DataGrid::~DataGrid() {

@@ -106,6 +106,9 @@ protected:
 
 private:
     friend class GridDelegate;
+    static constexpr int LargeIndicator = 100000; // rows
+    bool m_renewIndicator = false;
+    void setUpRecordIndicator();
     void noteEditor(QWidget* editor) { m_editor = editor; }
     void applyColumnLayout();
     void fitRecordNumberWidth();

@@ -169,6 +169,14 @@ void TestFarRows::daySumsOfEveryMonthLength() {
             QVERIFY2(sums[i] == expected,
                      qPrintable(QStringLiteral("day %1: %2, not %3").arg(i + 1).arg(sums[i]).arg(expected)));
         }
+        // The month's total from those sums: its first and last day in, the sentinel and the days around out.
+        const double monthTotal = db.con()
+                                      .scalar(QStringLiteral("select total(moneye) from %1 where datee between :b "
+                                                             "and :e")
+                                                  .arg(expenses ? "expenses" : "sincome"),
+                                              {{"b", month}, {"e", month.addMonths(1).addDays(-1)}})
+                                      .toDouble();
+        QCOMPARE(DayShares::monthTotal(days, sums, month.addDays(month.daysInMonth() - 1)), monthTotal);
     }
     QVERIFY(!db.dm->ADOQcommon->isOpen());
 }

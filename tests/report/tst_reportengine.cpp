@@ -63,6 +63,7 @@ private slots:
     void formats_data();
     void formats();
     void groupsNestedWithTotalsSharesAndCounts();
+    void unsortedGroupsKeepFirstAppearance();
     void pagesRepeatHeadersAndCountTotalPages();
     void progressStopsPreparing();
     void shareOfZeroTotalPrintsDash();
@@ -162,6 +163,27 @@ void TestReportEngine::groupsNestedWithTotalsSharesAndCounts() {
     QVERIFY(page.itemsNamed("Memo1")[0]->rect.top() < page.itemsNamed("HeadDate")[0]->rect.top());
     QVERIFY(page.itemsNamed("HeadDate")[0]->rect.top() < page.itemsNamed("TellerName")[0]->rect.top());
     QVERIFY(page.itemsNamed("TellerSum")[1]->rect.bottom() <= page.itemsNamed("GrandSum")[0]->rect.top());
+}
+
+// Under a sorting group, a group that does not sort lists its values in the order each first appears there,
+// its records gathered under it in data order.
+void TestReportEngine::unsortedGroupsKeepFirstAppearance() {
+    Report report;
+    QVERIFY(report.loadFromXml(R"(<report><page/>
+<group field="teller"><header height="6"><text name="Who" width="40" height="6">[teller]</text></header>
+ <group field="leibie" sort="false"><header height="6"><text name="Kind" width="40" height="6">[leibie]</text></header>
+  <detail height="6"><text name="What" width="40" height="6">[item]</text></detail></group></group></report>)",
+                               QStringLiteral("test")));
+    const QDate may(2024, 5, 1);
+    MemorySource data(expenseFields(),
+                      {expense(1, may, "张三", "餐饮", "一", 1), expense(2, may, "张三", "交通", "二", 1),
+                       expense(3, may, "李四", "居家", "三", 1), expense(4, may, "张三", "餐饮", "四", 1)});
+    report.setSource(&data);
+    QVERIFY2(report.prepare(), qPrintable(report.errorText()));
+    const PreparedPage& page = report.pages().first();
+    QCOMPARE(texts(page, "Who"), QStringList({"张三", "李四"}));
+    QCOMPARE(texts(page, "Kind"), QStringList({"餐饮", "交通", "居家"}));
+    QCOMPARE(texts(page, "What"), QStringList({"一", "四", "二", "三"}));
 }
 
 void TestReportEngine::pagesRepeatHeadersAndCountTotalPages() {

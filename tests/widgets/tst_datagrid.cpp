@@ -81,6 +81,7 @@ private slots:
     void editButtonStoresTextThenSignals();
     void recordNumberColumn();
     void largeResultShowsFirstRowsAtOnce();
+    void recordIndicatorAfterLargeResult();
     void calculator_data();
     void calculator();
     void testHookReportsUnexpectedBoxes();
@@ -667,6 +668,29 @@ void TestDataGrid::largeResultShowsFirstRowsAtOnce() {
         grid->model()->fetchMore({});
     QCOMPARE(grid->model()->rowCount(), 10000);
     QCOMPARE(grid->model()->index(9999, RecNo).data().toString(), QStringLiteral("10000"));
+}
+
+// The indicator strip is renewed after a large result (to give back its per-row entries): the new one must be
+// set up and shown as the first was.
+void TestDataGrid::recordIndicatorAfterLargeResult() {
+    addExpense("2024-01-01", 1, QStringLiteral("0"));
+    for (int i = 0; i < 17; ++i) // 131,072 rows
+        dm->ADOCon.execNative(QStringLiteral("insert into expenses (datee, teller, moneye, beizhu, zffs) "
+                                             "select datee, teller, moneye, beizhu, zffs from expenses"));
+    openGrid();
+    QTRY_COMPARE(grid->model()->rowCount(), 131072);
+    const int rowHeight = grid->verticalHeader()->defaultSectionSize();
+    ds->close();
+    dm->ADOCon.execNative(QStringLiteral("delete from expenses where id > 3"));
+    openGrid();
+    QCOMPARE(grid->model()->rowCount(), 3);
+    QHeaderView* indicator = grid->verticalHeader();
+    QCOMPARE(indicator->count(), 3);
+    QCOMPARE(indicator->width(), 14);
+    QCOMPARE(indicator->defaultSectionSize(), rowHeight);
+    QCOMPARE(indicator->sectionResizeMode(0), QHeaderView::Fixed);
+    QCOMPARE(indicator->accessibleName(), QStringLiteral("记录指示"));
+    QVERIFY(indicator->isVisible());
 }
 
 void TestDataGrid::calculator_data() {
