@@ -14,15 +14,21 @@
 #include "Connection.h"
 #include "DataGrid.h"
 #include "Dataset.h"
+#include "EntryPage.h"
 #include "Format.h"
 #include "JetDialect.h"
 #include "MsgBox.h"
 #include "Periods.h"
 #include "Program.h"
+#include "ProgramFolder.h"
 #include "QueryFilter.h"
+#include "QueryPage.h"
 #include "Report.h"
 #include "ReportPreview.h"
+#include "ReportsPage.h"
 #include "Schema.h"
+#include "SummaryTab.h"
+#include "SystemPage.h"
 #include "TDM.h"
 #include "TForm1.h"
 #include "TForm5.h"
@@ -257,22 +263,22 @@ void fill(const QString& path, int records) {
 // The query page showing one result tab, with the filters of "所有日期" or of a period.
 DataGrid* runQuery(QueryFilter::Tab tab, bool allDates, const QDate& from = {}, const QDate& to = {}) {
     Form1->cxPageControl1->setCurrentIndex(1);
-    Form1->cxPageControl3->setCurrentIndex(int(tab));
+    Form1->cxTabSheet4->cxPageControl3->setCurrentIndex(int(tab));
     QApplication::processEvents();
     // Clicked as the user does, so that their handlers set the pickers.
     const auto setBox = [](QCheckBox* box, bool checked) {
         if (box->isChecked() != checked)
             box->click();
     };
-    setBox(Form1->CheckBox2, false); // 当月
-    setBox(Form1->CheckBox1, allDates);
+    setBox(Form1->cxTabSheet4->CheckBox2, false); // 当月
+    setBox(Form1->cxTabSheet4->CheckBox1, allDates);
     if (!allDates) {
-        Form1->DateTimePicker1->setDate(from);
-        Form1->DateTimePicker2->setDate(to);
+        Form1->cxTabSheet4->DateTimePicker1->setDate(from);
+        Form1->cxTabSheet4->DateTimePicker2->setDate(to);
     }
-    Form1->BitBtn10Click();
+    Form1->cxTabSheet4->BitBtn10Click();
     QApplication::processEvents();
-    return tab == QueryFilter::Tab::Detail ? Form1->DBGridEh2 : Form1->DBGridEh5;
+    return tab == QueryFilter::Tab::Detail ? Form1->cxTabSheet4->DBGridEh2 : Form1->cxTabSheet4->DBGridEh5;
 }
 
 QList<int> footerSumColumns(const DataGrid* grid) {
@@ -311,7 +317,7 @@ void monthGrid(Bench& b) {
     const QDate today = Periods::today();
     for (int r = 0; r < b.rounds; ++r) {
         const double ms =
-            timeMs([&] { Form1->OpenExpenseRange(Periods::monthBegin(today), Periods::monthEnd(today)); });
+            timeMs([&] { Form1->cxTabSheet1->OpenExpenseRange(Periods::monthBegin(today), Periods::monthEnd(today)); });
         Dataset* ds = DM->ADOQ;
         QVariantMap params{{QStringLiteral("Pmonthbegin"), ds->param(QStringLiteral("Pmonthbegin"))},
                            {QStringLiteral("Pmonthend"), ds->param(QStringLiteral("Pmonthend"))}};
@@ -327,8 +333,8 @@ void dayBars(Bench& b) {
                             {QStringLiteral("e"), Periods::monthEnd(today)}};
     for (int r = 0; r < b.rounds; ++r) {
         const double ms = timeMs([&] {
-            Form1->RefreshExpenseDayBars();
-            Form1->RefreshIncomeDayBars();
+            Form1->cxTabSheet1->RefreshExpenseDayBars();
+            Form1->cxTabSheet1->RefreshIncomeDayBars();
         });
         // One grouped statement per kind gives the 31 sums.
         const double engineMs = timeMs([&] {
@@ -459,7 +465,7 @@ void saveWith1mOpen(Bench& b) {
     DM->ADOQchaxun->close();
     runQuery(QueryFilter::Tab::Expenses, true);
     const QDate today = Periods::today();
-    Form1->OpenExpenseRange(Periods::monthBegin(today), Periods::monthEnd(today));
+    Form1->cxTabSheet1->OpenExpenseRange(Periods::monthBegin(today), Periods::monthEnd(today));
     for (int r = 0; r < b.rounds; ++r) {
         const double delta = r % 2 ? -1 : 1;
         qint64 id = 0;
@@ -473,7 +479,7 @@ void firstSaveOfDay(Bench& b) {
     QTemporaryDir backups;
     const QString folder = backups.filePath(QStringLiteral("backup"));
     const QDate today = Periods::today();
-    Form1->OpenExpenseRange(Periods::monthBegin(today), Periods::monthEnd(today));
+    Form1->cxTabSheet1->OpenExpenseRange(Periods::monthBegin(today), Periods::monthEnd(today));
     DM->ADOCon.setBackupFolder(folder);
     for (int r = 0; r < b.rounds; ++r) {
         // A day of its own for each round, with no backup yet.
@@ -523,17 +529,17 @@ std::pair<double, int> showReport(const ReportChoice& c) {
     const QDate today = Periods::today();
     const QString year = QString::number(today.year()) + QStringLiteral("年");
     Form1->cxPageControl1->setCurrentIndex(2);
-    Form1->TreeView1->setCurrentItem(Form1->TreeView1->topLevelItem(0)->child(c.node));
-    (c.multi ? Form1->RadioButton2 : Form1->RadioButton1)->setChecked(true);
-    Form1->ComboBox5->setCurrentText(year);
-    Form1->ComboBox6->setCurrentText(c.fromMonth);
-    Form1->ComboBox7->setCurrentText(year);
-    Form1->ComboBox8->setCurrentText(c.toMonth);
+    Form1->cxTabSheet39->TreeView1->setCurrentItem(Form1->cxTabSheet39->TreeView1->topLevelItem(0)->child(c.node));
+    (c.multi ? Form1->cxTabSheet39->RadioButton2 : Form1->cxTabSheet39->RadioButton1)->setChecked(true);
+    Form1->cxTabSheet39->ComboBox5->setCurrentText(year);
+    Form1->cxTabSheet39->ComboBox6->setCurrentText(c.fromMonth);
+    Form1->cxTabSheet39->ComboBox7->setCurrentText(year);
+    Form1->cxTabSheet39->ComboBox8->setCurrentText(c.toMonth);
     const double ms = timeMs([&] {
-        Form1->BitBtn15Click();
+        Form1->cxTabSheet39->BitBtn15Click();
         QApplication::processEvents();
     });
-    return {ms, Form1->frxReport1->pageCount()};
+    return {ms, Form1->cxTabSheet39->frxReport1->pageCount()};
 }
 
 void reportStep(Bench& b, const QString& step, const ReportChoice& c) {
@@ -549,7 +555,7 @@ void reportStep(Bench& b, const QString& step, const ReportChoice& c) {
 }
 
 void reports(Bench& b) {
-    Form1->setProgramFolderForTesting(QCoreApplication::applicationDirPath() + QStringLiteral("/.."));
+    ProgramFolder::setForTesting(QCoreApplication::applicationDirPath() + QStringLiteral("/.."));
     const QString month = QString::number(Periods::today().month()) + QStringLiteral("月");
     const QString jan = QStringLiteral("1月");
     const QString dec = QStringLiteral("12月");
@@ -576,7 +582,7 @@ void export65k(Bench& b) {
         QFile::remove(xls);
         FileDialog::queueFileName(xls);
         MsgBox::queueAnswer(MsgBox::Answer::Ok); // "数据已导出！"
-        const double ms = timeMs([&] { Form1->SpeedButton6Click(); });
+        const double ms = timeMs([&] { Form1->cxTabSheet4->SpeedButton6Click(); });
         const QString sql = DM->ADOQchaxun->sql();
         const double engineMs = timeMs([&] {
             QFile f(csv);

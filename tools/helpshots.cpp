@@ -7,10 +7,15 @@
 #include "BillImportDialog.h"
 #include "BillRules.h"
 #include "DbError.h"
+#include "EntryPage.h"
 #include "MsgBox.h"
 #include "Periods.h"
 #include "Program.h"
+#include "QueryPage.h"
+#include "ReportsPage.h"
 #include "Schema.h"
+#include "SummaryTab.h"
+#include "SystemPage.h"
 #include "TDM.h"
 #include "TForm1.h"
 #include "TForm5.h"
@@ -121,13 +126,13 @@ int main(int argc, char** argv) {
     int failures = 0;
 
     // The login window as it asks for a name and password.
-    DM->setLoginRequired(true);
+    DM->accounts.setLoginRequired(true);
     Form5->start();
     failures += !save(Form5, out.filePath("window-Form5.png"));
     Form5->hide();
 
     // The main window as the administrator sees it, page by page.
-    DM->loggedInUserId = TDM::AdministratorId;
+    DM->accounts.loggedInUserId = Accounts::AdministratorId;
     Form1->setStatusPanelText(0, QStringLiteral("用户[管理员]"));
     Form1->show();
     if (fillScreen)
@@ -141,12 +146,12 @@ int main(int argc, char** argv) {
     }
     // The system page with its help panel, and locked for anyone but the administrator.
     pages->setCurrentWidget(Form1->cxTabSheet42);
-    Form1->SpeedButton8->click();
+    Form1->cxTabSheet42->SpeedButton8->click();
     failures += !save(Form1, out.filePath("page-cxTabSheet42-help.png"));
-    Form1->SpeedButton9->click();
-    DM->loggedInUserId = 0;
+    Form1->cxTabSheet42->SpeedButton9->click();
+    DM->accounts.loggedInUserId = 0;
     Form1->setStatusPanelText(0, QStringLiteral("用户[]"));
-    Form1->cxTabSheet42Show();
+    Form1->cxTabSheet42->cxTabSheet42Show();
     failures += !save(Form1, out.filePath("page-cxTabSheet42-locked.png"));
     pages->setCurrentWidget(Form1->cxTabSheet1);
     settle();

@@ -2,8 +2,10 @@
 // footers and the day bars show the new records.
 #include "BillImportDialog.h"
 #include "Connection.h"
+#include "EntryPage.h"
 #include "Guard.h"
 #include "MsgBox.h"
+#include "QueryPage.h"
 #include "TDM.h"
 #include "TForm1.h"
 
@@ -13,7 +15,7 @@ void TForm1::importBill() {
         return;
     }
     // A pending edit is stored first, so that the import's duplicate check sees it.
-    if (!leaveQueryEdits() || !leaveGridEdit(DBGridEh1) || !leaveGridEdit(DBGridEh8))
+    if (!cxTabSheet4->leaveQueryEdits() || !cxTabSheet1->leaveEntryEdits())
         return;
     BillImportDialog dlg(DM->ADOCon, this);
     connect(&dlg, &BillImportDialog::imported, this, [this] { guard(this, [this] { refreshAfterRecordsChanged(); }); });

@@ -1,16 +1,21 @@
 // The entry page of the main window: period tabs, the expense and income grids, the day bars.
+#include "EntryPage.h"
 #include "DataGrid.h"
 #include "DayBar.h"
 #include "DayShares.h"
+#include "EntryColumns.h"
 #include "Format.h"
+#include "GridEdit.h"
 #include "Guard.h"
 #include "MsgBox.h"
 #include "Periods.h"
+#include "PickLists.h"
+#include "SummaryTab.h"
 #include "TDM.h"
-#include "TForm1.h"
 #include "TForm2.h"
 #include "TForm6.h"
 #include "TForm9.h"
+#include "UndoButton.h"
 
 #include <QApplication>
 #include <QDateEdit>
@@ -18,6 +23,7 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -29,49 +35,10 @@
 
 namespace {
 
-constexpr int CustomMonthTab = 32;
 constexpr int FullBarHeight = 72;
 constexpr int LowBarHeight = 34;
 constexpr int GridRowsWanted = 10; // rows the expense or income grid shows at least, when the screen allows
 constexpr int ItemColumn = 6;
-
-GridColumn textColumn(const char* field, const QString& title, const QString& footer, int width = 80) {
-    GridColumn c;
-    c.field = QString::fromLatin1(field);
-    c.title = title;
-    c.footerText = footer;
-    c.width = width;
-    return c;
-}
-
-// The nine columns of an entry grid; expenses and incomes differ only in their texts.
-QList<GridColumn> entryColumns(bool expenses) {
-    const auto text = [expenses](const char* e, const char* i) { return QString::fromUtf8(expenses ? e : i); };
-    GridColumn id = textColumn("id", {}, {});
-    id.visible = false;
-    GridColumn teller = textColumn("teller", text("支出人", "收入人"), text("所有人员", "所有收入人"));
-    teller.pickKind = PickKind::Closed;
-    GridColumn method = textColumn("zffs", text("支付方式", "收入方式"), text("所有支付方式", "所有收入方式"), 95);
-    method.pickKind = PickKind::Closed;
-    GridColumn category = textColumn("leibie", text("支出类别", "收入类别"), text("所有支出类别", "所有收入类别"), 95);
-    category.readOnly = true; // set together with the item by the picker
-    category.opensPicker = true;
-    GridColumn item = textColumn("item", text("支出项目", "收入项目"), text("所有支出项目", "所有收入项目"), 110);
-    item.editButton = item.opensPicker = true;
-    GridColumn money = textColumn("moneye", text("支出金额（元）", "收入金额（元）"), {}, 130);
-    money.footerSum = money.money = money.redText = money.calculator = true;
-    GridColumn note = textColumn("beizhu", QStringLiteral("备注"), QStringLiteral("所有备注"), 260);
-    note.pickKind = PickKind::Suggest;
-    return {GridColumn::recordNumber(),
-            id,
-            textColumn("datee", text("支出日期", "收入日期"), QStringLiteral("合计"), 90),
-            teller,
-            method,
-            category,
-            item,
-            money,
-            note};
-}
 
 QToolButton* toolButton(QWidget* parent, const char* name, const char* caption) {
     auto* b = new QToolButton(parent);
@@ -84,23 +51,6 @@ QToolButton* toolButton(QWidget* parent, const char* name, const char* caption) 
     return b;
 }
 
-// What a new record still lacks before it may be stored: its category, item and amount.
-QString missingParts(const Dataset& ds, bool expenses) {
-    if (ds.state() != Dataset::State::Insert)
-        return {};
-    const QString word = expenses ? QStringLiteral("支出") : QStringLiteral("收入");
-    QStringList missing;
-    if (ds.asText(QStringLiteral("leibie")).trimmed().isEmpty())
-        missing << QStringLiteral("[%1类别]").arg(word);
-    if (ds.asText(QStringLiteral("item")).trimmed().isEmpty())
-        missing << QStringLiteral("[%1项目]").arg(word);
-    if (ds.value(QStringLiteral("moneye")).isNull())
-        missing << QStringLiteral("[%1金额]").arg(word);
-    if (missing.isEmpty())
-        return {};
-    return QStringLiteral("这条新记录还没有填完：%1没有填写。").arg(missing.join(QStringLiteral("、")));
-}
-
 // Lets the page repaint while a long refresh goes on; user input waits, so no handler starts in between.
 void letWindowRepaint() {
     QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
@@ -108,10 +58,9 @@ void letWindowRepaint() {
 
 } // namespace
 
-QWidget* TForm1::buildEntryPage() {
-    auto* page = new QWidget(cxPageControl1);
-    page->setObjectName(QStringLiteral("cxTabSheet1"));
-    cxTabSheet1 = page;
+EntryPage::EntryPage(QWidget* parent) : QWidget(parent) {
+    QWidget* page = this;
+    setObjectName(QStringLiteral("cxTabSheet1"));
     auto* column = new QVBoxLayout(page);
     column->setContentsMargins(4, 4, 4, 4);
     column->setSpacing(2);
@@ -149,10 +98,7 @@ QWidget* TForm1::buildEntryPage() {
 
     cxPageControl7 = new QTabWidget(page);
     cxPageControl7->setObjectName(QStringLiteral("cxPageControl7"));
-    cxTabSheet47 = new QWidget(cxPageControl7);
-    cxTabSheet47->setObjectName(QStringLiteral("cxTabSheet47"));
-    cxPageControl7->addTab(cxTabSheet47, QStringLiteral("收支汇总"));
-    buildSummaryTab();
+    cxTabSheet47 = new SummaryTab(cxPageControl7);
 
     auto* splitter = new QSplitter(Qt::Vertical, page);
     splitter->setObjectName(QStringLiteral("entrySplitter"));
@@ -163,12 +109,13 @@ QWidget* TForm1::buildEntryPage() {
     splitter->setCollapsible(0, false);
     column->addWidget(splitter, 1);
     m_entrySplitter = splitter;
-    page->installEventFilter(this);
-    return page;
+    installEventFilter(this);
+    DateTimePicker3->setDate(Periods::sameDayPreviousMonth(Periods::today()));
+    connectEntryPage();
 }
 
 // Shown in an entry grid while the file holds no record at all: what to do first, and a way to do it.
-QWidget* TForm1::buildFirstStartHint(DataGrid* grid, const QString& name, bool expenses) {
+QWidget* EntryPage::buildFirstStartHint(DataGrid* grid, const QString& name, bool expenses) {
     auto* hint = new QFrame(grid->viewport());
     hint->setObjectName(name);
     hint->setFrameShape(QFrame::StyledPanel);
@@ -189,14 +136,14 @@ QWidget* TForm1::buildFirstStartHint(DataGrid* grid, const QString& name, bool e
     l->addWidget(open, 0, Qt::AlignLeft);
     hint->setAccessibleName(QStringLiteral("第一次使用"));
     hint->setAccessibleDescription(text->text());
-    connectGuarded(open, &QPushButton::clicked, this, &TForm1::SpeedButton10Click);
+    connectGuarded(open, &QPushButton::clicked, this, &EntryPage::SpeedButton10Click);
     grid->viewport()->installEventFilter(this);
     hint->hide();
     return hint;
 }
 
 // The hint shows in an empty grid of a file without records, and goes once a row (even a new one) is there.
-void TForm1::updateFirstStartHints() {
+void EntryPage::updateFirstStartHints() {
     bool empty = false;
     guard(this, [&] { empty = DM && !DM->hasRecords(); });
     for (auto [grid, hint] : {std::pair{DBGridEh1, FirstStartHint1}, std::pair{DBGridEh8, FirstStartHint8}}) {
@@ -205,7 +152,7 @@ void TForm1::updateFirstStartHints() {
     }
 }
 
-void TForm1::placeFirstStartHint(DataGrid* grid, QWidget* hint) {
+void EntryPage::placeFirstStartHint(DataGrid* grid, QWidget* hint) {
     const QRect area = grid->viewport()->rect();
     const int width = std::min(area.width() - 16, 560);
     const int height =
@@ -214,7 +161,7 @@ void TForm1::placeFirstStartHint(DataGrid* grid, QWidget* hint) {
     hint->setGeometry(area.left() + 8, area.top() + 8, std::max(0, width), height);
 }
 
-void TForm1::buildEntryToolbar(QWidget* page) {
+void EntryPage::buildEntryToolbar(QWidget* page) {
     Panel10 = new QWidget(page);
     Panel10->setObjectName(QStringLiteral("Panel10"));
     auto* row = new QHBoxLayout(Panel10);
@@ -227,12 +174,12 @@ void TForm1::buildEntryToolbar(QWidget* page) {
     SpeedButton11 = toolButton(Panel10, "SpeedButton11", "刷新收支汇总");
     for (QToolButton* b : {SpeedButton1, SpeedButton2, SpeedButton3, SpeedButton10, SpeedButton11})
         row->addWidget(b);
-    UndoButton1 = buildUndoButton(Panel10, QStringLiteral("UndoButton1"));
+    UndoButton1 = makeUndoButton(Panel10, QStringLiteral("UndoButton1"));
     row->addWidget(UndoButton1);
     row->addStretch(1);
 }
 
-void TForm1::buildDayBars(QWidget* page) {
+void EntryPage::buildDayBars(QWidget* page) {
     Panel16 = new QWidget(page);
     Panel16->setObjectName(QStringLiteral("Panel16"));
     Panel16->setFixedHeight(FullBarHeight);
@@ -267,7 +214,7 @@ void TForm1::buildDayBars(QWidget* page) {
     Panel16->installEventFilter(this);
 }
 
-void TForm1::buildPeriodTabs(QWidget* page) {
+void EntryPage::buildPeriodTabs(QWidget* page) {
     cxPageControl2 = new QTabWidget(page);
     cxPageControl2->setObjectName(QStringLiteral("cxPageControl2"));
     // On a narrow screen the row scrolls (the bars above follow their tabs) instead of widening the window.
@@ -295,17 +242,17 @@ void TForm1::buildPeriodTabs(QWidget* page) {
 }
 
 // Each bar stands above its period tab.
-void TForm1::layoutDayBars() {
+void EntryPage::layoutDayBars() {
     QTabBar* tabs = cxPageControl2->tabBar();
     const int h = Panel16->height();
     for (int i = 0; i < dayBars.size(); ++i) {
         const QRect tab = tabs->tabRect(i);
-        const QPoint at = Panel16->mapFrom(cxTabSheet1, tabs->mapTo(cxTabSheet1, tab.topLeft()));
+        const QPoint at = Panel16->mapFrom(this, tabs->mapTo(this, tab.topLeft()));
         const int w = std::min(22, tab.width() - 4);
         dayBars[i]->setGeometry(at.x() + (tab.width() - w) / 2, 2, w, h - 4);
     }
     const QRect custom = tabs->tabRect(CustomMonthTab);
-    const QPoint at = Panel16->mapFrom(cxTabSheet1, tabs->mapTo(cxTabSheet1, custom.topLeft()));
+    const QPoint at = Panel16->mapFrom(this, tabs->mapTo(this, custom.topLeft()));
     const QSize size = Panel25->sizeHint();
     Panel25->setGeometry(std::max(0, std::min(at.x(), Panel16->width() - size.width())), (h - size.height()) / 2,
                          size.width(), size.height());
@@ -313,7 +260,7 @@ void TForm1::layoutDayBars() {
 
 // A low window (a small screen, large scaling) keeps the grid at ten rows or more: the bars get lower and the
 // summary below the grid folds away; the user can still drag it open. A taller window gives both back.
-void TForm1::fitEntryPageHeight() {
+void EntryPage::fitEntryPageHeight() {
     DataGrid* grid = DBGridEh1;
     const int rows = grid->verticalHeader()->defaultSectionSize() * GridRowsWanted;
     const int gridChrome = grid->horizontalHeader()->sizeHint().height() +
@@ -321,7 +268,7 @@ void TForm1::fitEntryPageHeight() {
                            cxPageControl6->tabBar()->sizeHint().height() + 2 * grid->frameWidth() + 8;
     const int above = Panel10->sizeHint().height() + cxPageControl2->height() + 12;
     const int summary = cxPageControl7->minimumSizeHint().height() + m_entrySplitter->handleWidth();
-    const int height = cxTabSheet1->height();
+    const int height = this->height();
     const bool low = height < above + FullBarHeight + rows + gridChrome + summary + 60;
     Panel16->setFixedHeight(low ? LowBarHeight : FullBarHeight);
     const bool fold = height < above + LowBarHeight + rows + gridChrome + summary;
@@ -336,50 +283,49 @@ void TForm1::fitEntryPageHeight() {
     }
 }
 
-bool TForm1::eventFilter(QObject* watched, QEvent* event) {
-    if (queryTabPress(watched, event) || recordKeyPress(watched, event))
-        return true;
-    if (watched == cxTabSheet1 && event->type() == QEvent::Resize)
+bool EntryPage::eventFilter(QObject* watched, QEvent* event) {
+    // Delete acts on the grid that has the keyboard; in a cell editor it edits the text.
+    if (event->type() == QEvent::KeyPress && (watched == DBGridEh1 || watched == DBGridEh8)) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier && key->key() == Qt::Key_Delete) {
+            guard(this, [this] { SpeedButton2Click(); });
+            return true;
+        }
+    }
+    if (watched == this && event->type() == QEvent::Resize)
         fitEntryPageHeight();
-    if (cxTabSheet1 && event->type() == QEvent::Resize) {
+    if (event->type() == QEvent::Resize) {
         if (watched == DBGridEh1->viewport())
             placeFirstStartHint(DBGridEh1, FirstStartHint1);
         else if (watched == DBGridEh8->viewport())
             placeFirstStartHint(DBGridEh8, FirstStartHint8);
     }
     // The tab row scrolls without an event of its own: the bars follow whenever it repaints.
-    if (cxTabSheet1 && (watched == Panel16 || watched == cxPageControl2->tabBar()) &&
+    if ((watched == Panel16 || watched == cxPageControl2->tabBar()) &&
         (event->type() == QEvent::Resize || event->type() == QEvent::Show || event->type() == QEvent::Move ||
          event->type() == QEvent::LayoutRequest || event->type() == QEvent::Paint))
         layoutDayBars();
     // A click on another tab that would leave the entry grids' records first leaves their pending edit,
     // while the grid and its editor are still on screen; when the user goes back to the edit, the click is
     // dropped.
-    if (event->type() == QEvent::MouseButtonPress && cxTabSheet1 &&
-        (watched == cxPageControl2->tabBar() || watched == cxPageControl6->tabBar() ||
-         (watched == cxPageControl1->tabBar() && cxPageControl1->currentWidget() == cxTabSheet1))) {
-        auto* bar = static_cast<QTabBar*>(watched);
-        const int tab = bar->tabAt(static_cast<QMouseEvent*>(event)->position().toPoint());
-        if (tab >= 0 && tab != bar->currentIndex()) {
-            bool left = false;
-            guard(this, [&] { left = leaveEntryEdits(); });
-            if (!left)
-                return true;
-        }
-    }
-    return QMainWindow::eventFilter(watched, event);
+    if ((watched == cxPageControl2->tabBar() || watched == cxPageControl6->tabBar()) &&
+        GridEdit::tabPressDropped(this, static_cast<QTabBar*>(watched), event, [this] { return leaveEntryEdits(); }))
+        return true;
+    return QWidget::eventFilter(watched, event);
 }
 
-void TForm1::connectEntryPage() {
-    connectGuarded(SpeedButton1, &QToolButton::clicked, this, &TForm1::SpeedButton1Click);
-    connectGuarded(SpeedButton2, &QToolButton::clicked, this, &TForm1::SpeedButton2Click);
-    connectGuarded(SpeedButton3, &QToolButton::clicked, this, &TForm1::SpeedButton3Click);
-    connectGuarded(SpeedButton10, &QToolButton::clicked, this, &TForm1::SpeedButton10Click);
-    connectGuarded(SpeedButton11, &QToolButton::clicked, this, &TForm1::SpeedButton11Click);
-    connectGuarded(cxPageControl2, &QTabWidget::currentChanged, this, &TForm1::periodChanged);
-    connectGuarded(cxPageControl6, &QTabWidget::currentChanged, this, &TForm1::subTabChanged);
+void EntryPage::connectEntryPage() {
+    connectGuarded(SpeedButton1, &QToolButton::clicked, this, &EntryPage::SpeedButton1Click);
+    connectGuarded(SpeedButton2, &QToolButton::clicked, this, &EntryPage::SpeedButton2Click);
+    connectGuarded(SpeedButton3, &QToolButton::clicked, this, &EntryPage::SpeedButton3Click);
+    connectGuarded(SpeedButton10, &QToolButton::clicked, this, &EntryPage::SpeedButton10Click);
+    connectGuarded(SpeedButton11, &QToolButton::clicked, this, &EntryPage::SpeedButton11Click);
+    connectGuarded(cxPageControl2, &QTabWidget::currentChanged, this, &EntryPage::periodChanged);
+    connectGuarded(cxPageControl6, &QTabWidget::currentChanged, this, &EntryPage::subTabChanged);
     m_pickerDate = DateTimePicker3->date();
-    connectGuarded(DateTimePicker3, &QDateEdit::dateChanged, this, &TForm1::pickerMonthChanged);
+    for (DataGrid* grid : {DBGridEh1, DBGridEh8})
+        grid->installEventFilter(this);
+    connectGuarded(DateTimePicker3, &QDateEdit::dateChanged, this, &EntryPage::pickerMonthChanged);
     connectGuarded(DBGridEh1, &DataGrid::editButtonClicked, this, [this](int column) {
         if (column == ItemColumn)
             DBGridEh1Columns6EditButtonClick();
@@ -390,10 +336,12 @@ void TForm1::connectEntryPage() {
     });
     // The category and item cells by keyboard: the picker opens with what was typed as its filter.
     connectGuarded(DBGridEh1, &DataGrid::pickRequested, this, [this](int, const QString& typed) {
-        writePickerChoice(DBGridEh1, Form2, DM->ChosenExpenseItem, DM->ChosenExpenseCategory, typed);
+        GridEdit::writePickerChoice(DBGridEh1, Form2, DM->ChosenExpenseItem, DM->ChosenExpenseCategory,
+                                    [typed] { Form2->setFilter(typed); });
     });
     connectGuarded(DBGridEh8, &DataGrid::pickRequested, this, [this](int, const QString& typed) {
-        writePickerChoice(DBGridEh8, Form9, DM->ChosenIncomeItem, DM->ChosenIncomeCategory, typed);
+        GridEdit::writePickerChoice(DBGridEh8, Form9, DM->ChosenIncomeItem, DM->ChosenIncomeCategory,
+                                    [typed] { Form9->setFilter(typed); });
     });
     // Enter on a record ready to be stored saves it as "修改 / 保存" does; on a new record not filled in yet it
     // only confirms the cell, and typing goes on.
@@ -404,35 +352,36 @@ void TForm1::connectEntryPage() {
         });
 }
 
-void TForm1::connectEntryData() {
+void EntryPage::connectDataModule() {
     DBGridEh1->setColumns(entryColumns(true));
     DBGridEh1->setDataset(DM->ADOQ);
     DBGridEh8->setColumns(entryColumns(false));
     DBGridEh8->setDataset(DM->ADOQincom);
     DBGridEh1->rowCheck = [] { return missingParts(*DM->ADOQ, true); };
     DBGridEh8->rowCheck = [] { return missingParts(*DM->ADOQincom, false); };
-    DM->activePeriodTab = [this] { return cxPageControl2->currentIndex(); };
     for (DataGrid* grid : {DBGridEh1, DBGridEh8}) {
         QAbstractItemModel* model = grid->model();
-        connect(model, &QAbstractItemModel::modelReset, this, &TForm1::updateFirstStartHints);
-        connect(model, &QAbstractItemModel::rowsInserted, this, &TForm1::updateFirstStartHints);
-        connect(model, &QAbstractItemModel::rowsRemoved, this, &TForm1::updateFirstStartHints);
+        connect(model, &QAbstractItemModel::modelReset, this, &EntryPage::updateFirstStartHints);
+        connect(model, &QAbstractItemModel::rowsInserted, this, &EntryPage::updateFirstStartHints);
+        connect(model, &QAbstractItemModel::rowsRemoved, this, &EntryPage::updateFirstStartHints);
     }
     // The bars follow a saved record; a failed refresh shows its own error and leaves the save a success.
-    DM->refreshExpenseDayBars = [this] { guard(this, [this] { RefreshExpenseDayBars(); }); };
-    DM->refreshIncomeDayBars = [this] { guard(this, [this] { RefreshIncomeDayBars(); }); };
+    connect(DM, &TDM::recordsChanged, this, [this](Codes::Kind kind) {
+        guard(this, [this, kind] {
+            if (kind == Codes::Kind::Expense)
+                RefreshExpenseDayBars();
+            else
+                RefreshIncomeDayBars();
+        });
+    });
 }
 
-bool TForm1::leaveEntryEdits() {
-    return leaveGridEdit(DBGridEh1) && leaveGridEdit(DBGridEh8);
-}
-
-bool TForm1::leaveGridEdit(DataGrid* grid) {
-    return grid->leaveRecord();
+bool EntryPage::leaveEntryEdits() {
+    return GridEdit::leaveGridEdit(DBGridEh1) && GridEdit::leaveGridEdit(DBGridEh8);
 }
 
 // Showing the page shows its active tabs again: lists refilled, the period reopened, the bars recomputed.
-void TForm1::entryPageShown() {
+void EntryPage::entryPageShown() {
     guard(this, [this] {
         cxTabSheet1Show();
         periodTabShow(cxPageControl2->currentIndex());
@@ -443,11 +392,11 @@ void TForm1::entryPageShown() {
     });
 }
 
-QDate TForm1::DayInCurrentMonth(int day) {
+QDate EntryPage::DayInCurrentMonth(int day) {
     return Periods::dayInCurrentMonth(day);
 }
 
-void TForm1::activePeriod(QDate& begin, QDate& end) const {
+void EntryPage::activePeriod(QDate& begin, QDate& end) const {
     const int position = cxPageControl2->currentIndex();
     const QDate today = Periods::today();
     if (position <= 0) {
@@ -461,11 +410,11 @@ void TForm1::activePeriod(QDate& begin, QDate& end) const {
     }
 }
 
-bool TForm1::expenseShown() const {
+bool EntryPage::expenseShown() const {
     return cxPageControl6->currentWidget() == cxTabSheet45;
 }
 
-DataGrid* TForm1::shownEntryGrid() const {
+DataGrid* EntryPage::shownEntryGrid() const {
     if (cxPageControl6->currentWidget() == cxTabSheet45)
         return DBGridEh1;
     if (cxPageControl6->currentWidget() == cxTabSheet46)
@@ -487,15 +436,15 @@ void openRange(Dataset* ds, const QString& beginParam, const QString& endParam, 
 
 } // namespace
 
-void TForm1::OpenExpenseRange(const QDate& begin, const QDate& end) {
+void EntryPage::OpenExpenseRange(const QDate& begin, const QDate& end) {
     openRange(DM->ADOQ, QStringLiteral("Pmonthbegin"), QStringLiteral("Pmonthend"), begin, end);
 }
 
-void TForm1::OpenIncomeRange(const QDate& begin, const QDate& end) {
+void EntryPage::OpenIncomeRange(const QDate& begin, const QDate& end) {
     openRange(DM->ADOQincom, QStringLiteral("Psmonthbegin"), QStringLiteral("Psmonthend"), begin, end);
 }
 
-void TForm1::periodChanged(int position) {
+void EntryPage::periodChanged(int position) {
     if (position == m_periodTab)
         return;
     if (!leaveEntryEdits()) {
@@ -509,12 +458,26 @@ void TForm1::periodChanged(int position) {
     periodTabShow(position);
 }
 
-void TForm1::periodTabShow(int position) {
+void EntryPage::periodTabShow(int position) {
     if (position == CustomMonthTab) {
         Panel25->show();
         Panel25->raise();
         layoutDayBars();
     }
+    // New records start in the period shown: today in this month, the day of a day tab, or the date of the
+    // record current when the insert began in a month picked by the user.
+    TDM::NewRecordDate newDate;
+    if (position <= 0) {
+        newDate.from = TDM::NewRecordDate::From::Today;
+    } else if (position < CustomMonthTab) {
+        newDate.from = TDM::NewRecordDate::From::Day;
+        newDate.day = DayInCurrentMonth(position);
+        if (newDate.day == Format::sentinelDate())
+            newDate.missingDay = position;
+    } else {
+        newDate.from = TDM::NewRecordDate::From::CurrentRecord;
+    }
+    DM->newRecordDate = newDate;
     QDate begin, end;
     activePeriod(begin, end);
     if (expenseShown())
@@ -523,11 +486,11 @@ void TForm1::periodTabShow(int position) {
         OpenIncomeRange(begin, end);
 }
 
-void TForm1::cxTabSheet44Hide() {
+void EntryPage::cxTabSheet44Hide() {
     Panel25->hide();
 }
 
-void TForm1::pickerMonthChanged() {
+void EntryPage::pickerMonthChanged() {
     if (DateTimePicker3->date() == m_pickerDate)
         return;
     if (!leaveEntryEdits()) {
@@ -539,14 +502,14 @@ void TForm1::pickerMonthChanged() {
     DateTimePicker3Change();
 }
 
-void TForm1::DateTimePicker3Change() {
+void EntryPage::DateTimePicker3Change() {
     // The expense grid follows the picked month whichever sub-tab is shown; the income grid keeps its
     // records until it is opened again.
     const QDate picked = DateTimePicker3->date();
     OpenExpenseRange(Periods::monthBegin(picked), Periods::monthEnd(picked));
 }
 
-void TForm1::subTabChanged(int index) {
+void EntryPage::subTabChanged(int index) {
     if (index == m_subTab)
         return;
     if (!leaveEntryEdits()) {
@@ -561,7 +524,7 @@ void TForm1::subTabChanged(int index) {
         cxTabSheet46Show();
 }
 
-void TForm1::cxTabSheet45Show() {
+void EntryPage::cxTabSheet45Show() {
     QDate begin, end;
     activePeriod(begin, end);
     OpenExpenseRange(begin, end);
@@ -569,7 +532,7 @@ void TForm1::cxTabSheet45Show() {
     RefreshExpenseDayBars();
 }
 
-void TForm1::cxTabSheet46Show() {
+void EntryPage::cxTabSheet46Show() {
     QDate begin, end;
     activePeriod(begin, end);
     OpenIncomeRange(begin, end);
@@ -577,12 +540,12 @@ void TForm1::cxTabSheet46Show() {
     RefreshIncomeDayBars();
 }
 
-void TForm1::SpeedButton1Click() {
+void EntryPage::SpeedButton1Click() {
     DataGrid* grid = shownEntryGrid();
     if (!grid || !grid->dataset() || !grid->dataset()->isOpen())
         return;
     // The row being edited is saved first; a new row left unchanged goes, so "增加" twice adds one row.
-    if (!leaveGridEdit(grid))
+    if (!GridEdit::leaveGridEdit(grid))
         return;
     grid->dataset()->append();
     // Typing starts in the date cell of the new row.
@@ -590,7 +553,7 @@ void TForm1::SpeedButton1Click() {
     grid->setFocus();
 }
 
-void TForm1::SpeedButton2Click() {
+void EntryPage::SpeedButton2Click() {
     DataGrid* grid = shownEntryGrid();
     if (!grid || !grid->dataset())
         return;
@@ -606,12 +569,13 @@ void TForm1::SpeedButton2Click() {
                             caption);
         return;
     }
-    if (!MsgBox::question(this, deleteQuestion(grid, grid->selectedRows()), caption))
+    if (!MsgBox::question(this, GridEdit::deleteQuestion(grid, grid->selectedRows()), caption))
         return;
-    if (!leaveGridEdit(grid))
+    if (!GridEdit::leaveGridEdit(grid))
         return;
+    // All or none: when one record cannot be deleted, none is, and the grid shows them as the file holds them.
     guard(this, [&] {
-        deleteRecords(grid, grid->selectedRows(), [&] {
+        GridEdit::deleteRecords(grid, grid->selectedRows(), [&] {
             QDate begin, end;
             activePeriod(begin, end);
             expenses ? OpenExpenseRange(begin, end) : OpenIncomeRange(begin, end);
@@ -621,18 +585,7 @@ void TForm1::SpeedButton2Click() {
     expenses ? RefreshExpenseDayBars() : RefreshIncomeDayBars();
 }
 
-// All or none: the selected records go in one transaction. When one of them cannot be deleted, none is,
-// and the grid shows the records as the file holds them again.
-void TForm1::deleteRecords(DataGrid* grid, const QList<int>& rows, const std::function<void()>& restore) {
-    try {
-        grid->dataset()->removeRows(rows);
-    } catch (const DbError&) {
-        restore();
-        throw;
-    }
-}
-
-void TForm1::SpeedButton3Click() {
+void EntryPage::SpeedButton3Click() {
     DataGrid* grid = shownEntryGrid();
     if (!grid || !grid->commitEditor())
         return;
@@ -654,14 +607,14 @@ void TForm1::SpeedButton3Click() {
         }
     } catch (const DbError& e) {
         // The edit stays in the grid for the user to mend.
-        MsgBox::warning(this, e.message(), MsgBox::appCaption(), e.detail());
+        showError(this, e);
         return;
     }
     MsgBox::plain(this, expenses ? QStringLiteral("[ 支出录入 ] 数据修改或保存成功！")
                                  : QStringLiteral("[ 收入录入 ] 数据修改或保存成功！"));
 }
 
-void TForm1::SpeedButton10Click() {
+void EntryPage::SpeedButton10Click() {
     // The quick-entry window appends through the entry datasets: the pending edit is settled first.
     if (!leaveEntryEdits())
         return;
@@ -669,36 +622,40 @@ void TForm1::SpeedButton10Click() {
 }
 
 // The month of the picker on "自定义月份", otherwise the current month.
-void TForm1::SpeedButton11Click() {
+void EntryPage::SpeedButton11Click() {
     const QDate month = cxPageControl2->currentIndex() == CustomMonthTab ? DateTimePicker3->date() : Periods::today();
-    RefreshIncomeExpenseSummary(Periods::monthBegin(month), Periods::monthEnd(month));
+    cxTabSheet47->RefreshIncomeExpenseSummary(Periods::monthBegin(month), Periods::monthEnd(month));
 }
 
-void TForm1::cxTabSheet1Show() {
-    FillPeoplePickLists();
-    FillExpenseMethodPickLists();
-    FillExpenseNotePickLists();
-    FillIncomeMethodPickLists();
-    FillIncomeNotePickLists();
+void EntryPage::cxTabSheet1Show() {
+    fillPickLists();
     letWindowRepaint();
 }
 
-DayBar* TForm1::dayBar(int number) const {
+void EntryPage::fillPickLists() {
+    PickLists::fillPeople({DBGridEh1, DBGridEh8});
+    PickLists::fillMethods({DBGridEh1}, true);
+    PickLists::fillNotes({DBGridEh1}, true);
+    PickLists::fillMethods({DBGridEh8}, false);
+    PickLists::fillNotes({DBGridEh8}, false);
+}
+
+DayBar* EntryPage::dayBar(int number) const {
     // The list holds the bars in the order of their names; a search of the window's children by name on every
     // refresh cost more than the statement that fills them.
     return number >= 1 && number <= dayBars.size() ? dayBars[number - 1] : nullptr;
 }
 
-void TForm1::RefreshExpenseDayBars() {
+void EntryPage::RefreshExpenseDayBars() {
     refreshDayBars(true);
 }
 
-void TForm1::RefreshIncomeDayBars() {
+void EntryPage::RefreshIncomeDayBars() {
     refreshDayBars(false);
 }
 
 // Each day's share of the current month's total, in percent, on bars 2 to 32.
-void TForm1::refreshDayBars(bool expenses) {
+void EntryPage::refreshDayBars(bool expenses) {
     QList<QDate> days;
     for (int day = 1; day <= 31; ++day)
         days << DayInCurrentMonth(day);
@@ -724,30 +681,29 @@ void TForm1::refreshDayBars(bool expenses) {
     letWindowRepaint();
 }
 
-void TForm1::writePickerChoice(DataGrid* grid, ItemPicker* picker, const QString& item, const QString& category,
-                               const QString& filter) {
-    // item and category are the picker's shared strings: read them only after it closed.
-    if (picker->isVisible() || !grid->commitEditor())
-        return;
-    picker->setFilter(filter);
-    const int result = picker->exec();
-    grid->setFocus();
-    if (result != QDialog::Accepted)
-        return;
-    Dataset* ds = grid->dataset();
-    // Edit mode on the current row; on a grid without records, as the platform's edit does, a new record.
-    if (ds->isOpen() && ds->currentRow() < 0)
-        ds->append();
-    else
-        ds->edit();
-    ds->setValue(QStringLiteral("item"), item);
-    ds->setValue(QStringLiteral("leibie"), category);
+void EntryPage::DBGridEh1Columns6EditButtonClick() {
+    GridEdit::writePickerChoice(DBGridEh1, Form2, DM->ChosenExpenseItem, DM->ChosenExpenseCategory,
+                                [] { Form2->setFilter({}); });
 }
 
-void TForm1::DBGridEh1Columns6EditButtonClick() {
-    writePickerChoice(DBGridEh1, Form2, DM->ChosenExpenseItem, DM->ChosenExpenseCategory);
+void EntryPage::DBGridEh8Columns6EditButtonClick() {
+    GridEdit::writePickerChoice(DBGridEh8, Form9, DM->ChosenIncomeItem, DM->ChosenIncomeCategory,
+                                [] { Form9->setFilter({}); });
 }
 
-void TForm1::DBGridEh8Columns6EditButtonClick() {
-    writePickerChoice(DBGridEh8, Form9, DM->ChosenIncomeItem, DM->ChosenIncomeCategory);
+void EntryPage::reopenEntryDataset(bool expenses) {
+    Dataset* ds = expenses ? DM->ADOQ : DM->ADOQincom;
+    // A dataset that is closed (a day the month does not have) stays closed.
+    if (!ds->isOpen() || !GridEdit::leaveGridEdit(expenses ? DBGridEh1 : DBGridEh8))
+        return;
+    ds->close();
+    ds->open();
+}
+
+void EntryPage::refreshAfterRecordsChanged() {
+    reopenEntryDataset(true);
+    reopenEntryDataset(false);
+    // The bars show the sub-tab in view: expenses or incomes.
+    refreshDayBars(expenseShown());
+    updateFirstStartHints();
 }

@@ -5,6 +5,8 @@
 #include "Schema.h"
 #include "SignalExit.h"
 #include "TDM.h"
+#include "EntryPage.h"
+#include "QueryPage.h"
 #include "TForm1.h"
 #include "TForm2.h"
 #include "TForm3.h"
@@ -42,16 +44,14 @@ void installBackupWarning() {
 
 // The quick entry follows the entry page's sub-tab and refills the grids' pick lists when it closes.
 void connectQuickEntry() {
-    Form6->host.expensesShown = [] { return Form1->cxPageControl6->currentWidget() == Form1->cxTabSheet45; };
-    Form6->host.showExpenses = [](bool expenses) {
-        Form1->cxPageControl6->setCurrentWidget(expenses ? Form1->cxTabSheet45 : Form1->cxTabSheet46);
+    EntryPage* entry = Form1->cxTabSheet1;
+    Form6->host.expensesShown = [entry] { return entry->expenseShown(); };
+    Form6->host.showExpenses = [entry](bool expenses) {
+        entry->cxPageControl6->setCurrentWidget(expenses ? entry->cxTabSheet45 : entry->cxTabSheet46);
     };
-    Form6->host.refreshPickLists = [] {
-        Form1->FillPeoplePickLists();
-        Form1->FillExpenseMethodPickLists();
-        Form1->FillExpenseNotePickLists();
-        Form1->FillIncomeMethodPickLists();
-        Form1->FillIncomeNotePickLists();
+    Form6->host.refreshPickLists = [entry] {
+        entry->fillPickLists();
+        Form1->cxTabSheet4->fillPickLists();
     };
 }
 

@@ -1,11 +1,12 @@
 // The query page's tool bar: deleting and saving the rows found, and exporting a result tab (GridExport.cpp).
 #include "DataGrid.h"
 #include "ExportFileName.h"
+#include "GridEdit.h"
 #include "GridExport.h"
 #include "Guard.h"
 #include "MsgBox.h"
+#include "QueryPage.h"
 #include "TDM.h"
-#include "TForm1.h"
 
 #include <QTabWidget>
 
@@ -17,17 +18,7 @@ QString captionOf(bool expenses) {
 
 } // namespace
 
-// The entry page's dataset of one kind shows the change made here: reopened over the range it had, after its
-// own pending change is stored. A dataset that is closed (a day the month does not have) stays closed.
-void TForm1::reopenEntryDataset(bool expenses) {
-    Dataset* ds = expenses ? DM->ADOQ : DM->ADOQincom;
-    if (!ds->isOpen() || !leaveGridEdit(expenses ? DBGridEh1 : DBGridEh8))
-        return;
-    ds->close();
-    ds->open();
-}
-
-void TForm1::SpeedButton4Click() {
+void QueryPage::SpeedButton4Click() {
     const auto tab = QueryFilter::Tab(cxPageControl3->currentIndex());
     if (tab != QueryFilter::Tab::Expenses && tab != QueryFilter::Tab::Incomes)
         return;
@@ -42,20 +33,20 @@ void TForm1::SpeedButton4Click() {
                             captionOf(expenses));
         return;
     }
-    if (!MsgBox::question(this, deleteQuestion(grid, rows), captionOf(expenses)))
+    if (!MsgBox::question(this, GridEdit::deleteQuestion(grid, rows), captionOf(expenses)))
         return;
-    if (!leaveGridEdit(grid))
+    if (!GridEdit::leaveGridEdit(grid))
         return;
     // After a rollback the result shows every record the file still holds.
-    deleteRecords(grid, rows, [ds] {
+    GridEdit::deleteRecords(grid, rows, [ds] {
         ds->close();
         ds->open();
     });
     grid->clearRowSelection();
-    reopenEntryDataset(expenses);
+    emit entryRecordsChanged(expenses);
 }
 
-void TForm1::SpeedButton5Click() {
+void QueryPage::SpeedButton5Click() {
     const auto tab = QueryFilter::Tab(cxPageControl3->currentIndex());
     if (tab != QueryFilter::Tab::Expenses && tab != QueryFilter::Tab::Incomes)
         return;
@@ -71,14 +62,14 @@ void TForm1::SpeedButton5Click() {
             ds->post();
     } catch (const DbError& e) {
         // The edit stays in the grid for the user to mend; nothing was saved.
-        MsgBox::warning(this, e.message(), captionOf(expenses), e.detail());
+        showError(this, e, captionOf(expenses));
         return;
     }
     MsgBox::plain(this, QStringLiteral("数据修改成功！"), captionOf(expenses));
-    reopenEntryDataset(expenses);
+    emit entryRecordsChanged(expenses);
 }
 
-void TForm1::SpeedButton6Click() {
+void QueryPage::SpeedButton6Click() {
     const auto tab = QueryFilter::Tab(cxPageControl3->currentIndex());
     DataGrid* grid = shownResultGrid();
     Dataset* ds = grid->dataset();

@@ -1,17 +1,21 @@
 // The query page of the main window: the filter group, the four result tabs and their grids.
 // Deleting, saving and exporting the rows found are in QueryActions.cpp.
+#include "QueryPage.h"
 #include "ColumnReader.h"
 #include "DataGrid.h"
+#include "Dictionaries.h"
 #include "DrawRecordNumber.h"
 #include "Format.h"
+#include "GridEdit.h"
 #include "GridFooter.h"
 #include "Guard.h"
 #include "Periods.h"
+#include "PickLists.h"
 #include "QueryFilter.h"
 #include "TDM.h"
-#include "TForm1.h"
 #include "TForm2.h"
 #include "TForm9.h"
+#include "UndoButton.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -194,9 +198,9 @@ void repaintRed(const DataGrid& grid, QPainter* painter, const QRect& rect, int 
 
 } // namespace
 
-QWidget* TForm1::buildQueryPage() {
-    auto* page = new QWidget(cxPageControl1);
-    page->setObjectName(QStringLiteral("cxTabSheet4"));
+QueryPage::QueryPage(QWidget* parent) : QWidget(parent) {
+    QWidget* page = this;
+    setObjectName(QStringLiteral("cxTabSheet4"));
     auto* row = new QHBoxLayout(page);
     row->setContentsMargins(4, 4, 4, 4);
     auto* left = new QVBoxLayout;
@@ -211,7 +215,7 @@ QWidget* TForm1::buildQueryPage() {
     BillImportButton = flatButton(Panel30, "BillImportButton", "导入账单…");
     for (QToolButton* b : {SpeedButton4, SpeedButton5, SpeedButton6, BillImportButton})
         bar->addWidget(b);
-    UndoButton2 = buildUndoButton(Panel30, QStringLiteral("UndoButton2"));
+    UndoButton2 = makeUndoButton(Panel30, QStringLiteral("UndoButton2"));
     UndoButton2->setAutoRaise(true);
     bar->addWidget(UndoButton2);
     bar->addStretch(1);
@@ -220,10 +224,10 @@ QWidget* TForm1::buildQueryPage() {
     left->addWidget(cxPageControl3, 1);
     row->addLayout(left, 1);
     buildQueryFilters(page);
-    return page;
+    connectQueryPage();
 }
 
-void TForm1::buildResultTabs(QWidget* page) {
+void QueryPage::buildResultTabs(QWidget* page) {
     cxPageControl3 = new QTabWidget(page);
     cxPageControl3->setObjectName(QStringLiteral("cxPageControl3"));
     cxPageControl3->setTabPosition(QTabWidget::East);
@@ -284,7 +288,7 @@ void TForm1::buildResultTabs(QWidget* page) {
     cxPageControl3->tabBar()->installEventFilter(this);
 }
 
-void TForm1::buildQueryFilters(QWidget* page) {
+void QueryPage::buildQueryFilters(QWidget* page) {
     auto* side = new QVBoxLayout;
     GroupBox1 = new QGroupBox(QStringLiteral("请选择查询参数"), page);
     GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
@@ -366,16 +370,16 @@ void TForm1::buildQueryFilters(QWidget* page) {
     }
 }
 
-void TForm1::connectQueryPage() {
-    connectGuarded(CheckBox2, &QCheckBox::clicked, this, &TForm1::CheckBox2Click);
-    connectGuarded(CheckBox1, &QCheckBox::clicked, this, &TForm1::CheckBox1Click);
-    connectGuarded(BitBtn10, &QPushButton::clicked, this, &TForm1::BitBtn10Click);
-    connectGuarded(BitBtn11, &QPushButton::clicked, this, &TForm1::BitBtn11Click);
-    connectGuarded(SpeedButton4, &QToolButton::clicked, this, &TForm1::SpeedButton4Click);
-    connectGuarded(SpeedButton5, &QToolButton::clicked, this, &TForm1::SpeedButton5Click);
-    connectGuarded(SpeedButton6, &QToolButton::clicked, this, &TForm1::SpeedButton6Click);
-    connectGuarded(BillImportButton, &QToolButton::clicked, this, &TForm1::importBill);
-    connectGuarded(cxPageControl3, &QTabWidget::currentChanged, this, &TForm1::resultTabChanged);
+void QueryPage::connectQueryPage() {
+    connectGuarded(CheckBox2, &QCheckBox::clicked, this, &QueryPage::CheckBox2Click);
+    connectGuarded(CheckBox1, &QCheckBox::clicked, this, &QueryPage::CheckBox1Click);
+    connectGuarded(BitBtn10, &QPushButton::clicked, this, &QueryPage::BitBtn10Click);
+    connectGuarded(BitBtn11, &QPushButton::clicked, this, &QueryPage::BitBtn11Click);
+    connectGuarded(SpeedButton4, &QToolButton::clicked, this, &QueryPage::SpeedButton4Click);
+    connectGuarded(SpeedButton5, &QToolButton::clicked, this, &QueryPage::SpeedButton5Click);
+    connectGuarded(SpeedButton6, &QToolButton::clicked, this, &QueryPage::SpeedButton6Click);
+    connect(BillImportButton, &QToolButton::clicked, this, &QueryPage::importBillRequested);
+    connectGuarded(cxPageControl3, &QTabWidget::currentChanged, this, &QueryPage::resultTabChanged);
     connectGuarded(DBGridEh5, &DataGrid::editButtonClicked, this, [this](int column) {
         if (column == ItemColumn)
             DBGridEh5Columns6EditButtonClick();
@@ -385,14 +389,24 @@ void TForm1::connectQueryPage() {
             DBGridEh9Columns6EditButtonClick();
     });
     connectGuarded(DBGridEh5, &DataGrid::pickRequested, this, [this](int, const QString& typed) {
-        writePickerChoice(DBGridEh5, Form2, DM->ChosenExpenseItem, DM->ChosenExpenseCategory, typed);
+        GridEdit::writePickerChoice(DBGridEh5, Form2, DM->ChosenExpenseItem, DM->ChosenExpenseCategory,
+                                    [typed] { Form2->setFilter(typed); });
     });
     connectGuarded(DBGridEh9, &DataGrid::pickRequested, this, [this](int, const QString& typed) {
-        writePickerChoice(DBGridEh9, Form9, DM->ChosenIncomeItem, DM->ChosenIncomeCategory, typed);
+        GridEdit::writePickerChoice(DBGridEh9, Form9, DM->ChosenIncomeItem, DM->ChosenIncomeCategory,
+                                    [typed] { Form9->setFilter(typed); });
     });
+    for (DataGrid* grid : {DBGridEh5, DBGridEh9}) {
+        grid->installEventFilter(this);
+        // Enter on an edited row saves it as "修改" does.
+        connect(grid, &DataGrid::saveRequested, this, [this, grid] {
+            if (grid == shownResultGrid())
+                guard(this, [this] { SpeedButton5Click(); });
+        });
+    }
 }
 
-void TForm1::connectQueryData() {
+void QueryPage::connectDataModule() {
     DBGridEh5->setDataset(DM->ADOQchaxun);
     DBGridEh9->setDataset(DM->ADOQschaxun);
     DBGridEh2->setDataset(DM->ADOQscinome);
@@ -400,48 +414,57 @@ void TForm1::connectQueryData() {
 }
 
 // Showing the page runs its own show handler, then that of the result tab in front.
-void TForm1::queryPageShown() {
+void QueryPage::queryPageShown() {
     guard(this, [this] {
         cxTabSheet4Show();
         resultTabShow(cxPageControl3->currentIndex());
     });
 }
 
-void TForm1::cxTabSheet4Show() {
+void QueryPage::cxTabSheet4Show() {
     DateTimePicker1->setDate(Periods::today());
     DateTimePicker2->setDate(Periods::today());
-    FillPeoplePickLists();
-    FillExpenseNotePickLists();
+    fillPickLists();
 }
 
-void TForm1::CheckBox2Click() {
+void QueryPage::fillPickLists() {
+    PickLists::fillPeople({DBGridEh5, DBGridEh9});
+    PickLists::fillMethods({DBGridEh5}, true);
+    PickLists::fillMethods({DBGridEh9}, false);
+    PickLists::fillNotes({DBGridEh5}, true);
+    PickLists::fillNotes({DBGridEh9}, false);
+}
+
+void QueryPage::CheckBox2Click() {
     CheckBox1->setChecked(false);
     DateTimePicker1->setEnabled(!CheckBox2->isChecked());
     DateTimePicker2->setEnabled(!CheckBox2->isChecked());
 }
 
-void TForm1::CheckBox1Click() {
+void QueryPage::CheckBox1Click() {
     CheckBox2->setChecked(false);
     DateTimePicker1->setEnabled(!CheckBox1->isChecked());
     DateTimePicker2->setEnabled(!CheckBox1->isChecked());
 }
 
-bool TForm1::queryTabPress(QObject* watched, QEvent* event) {
-    if (event->type() != QEvent::MouseButtonPress || !cxTabSheet4 || !cxPageControl3)
-        return false;
-    if (watched != cxPageControl3->tabBar() &&
-        !(watched == cxPageControl1->tabBar() && cxPageControl1->currentWidget() == cxTabSheet4))
-        return false;
-    auto* bar = static_cast<QTabBar*>(watched);
-    const int tab = bar->tabAt(static_cast<QMouseEvent*>(event)->position().toPoint());
-    if (tab < 0 || tab == bar->currentIndex())
-        return false;
-    bool left = false;
-    guard(this, [&] { left = leaveQueryEdits(); });
-    return !left;
+bool QueryPage::eventFilter(QObject* watched, QEvent* event) {
+    // Delete acts on the grid that has the keyboard; in a cell editor it edits the text.
+    if (event->type() == QEvent::KeyPress && (watched == DBGridEh5 || watched == DBGridEh9)) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier && key->key() == Qt::Key_Delete) {
+            guard(this, [this] { SpeedButton4Click(); });
+            return true;
+        }
+    }
+    // A press on another result tab first leaves the pending edit; when the user goes back to it, the click is
+    // dropped.
+    if (cxPageControl3 && watched == cxPageControl3->tabBar() &&
+        GridEdit::tabPressDropped(this, cxPageControl3->tabBar(), event, [this] { return leaveQueryEdits(); }))
+        return true;
+    return QWidget::eventFilter(watched, event);
 }
 
-void TForm1::resultTabChanged(int index) {
+void QueryPage::resultTabChanged(int index) {
     if (index == m_resultTab)
         return;
     if (!leaveQueryEdits()) {
@@ -461,7 +484,7 @@ void TForm1::resultTabChanged(int index) {
         showQueryControls(*last);
 }
 
-void TForm1::resultTabShow(int index) {
+void QueryPage::resultTabShow(int index) {
     switch (QueryFilter::Tab(index)) {
     case QueryFilter::Tab::Expenses:
         cxTabSheet37Show();
@@ -486,25 +509,15 @@ void fillBox(QComboBox* box, const QString& startText, const QStringList& values
     box->addItems(values);
 }
 
-QStringList readScratch(const QString& sql, const QString& field) {
-    return ColumnReader::read(*DM->ADOQcommon, sql, field);
-}
-
 // The filter lists of the expense tab, or of the income tab.
-void fillFilterLists(TForm1& w, bool expenses) {
+void fillFilterLists(QueryPage& w, bool expenses) {
+    using Dictionaries::Dict;
+    const auto entries = [](Dict d) { return Dictionaries::entries(DM->ADOCon, d); };
     fillBox(w.ComboBox1, QueryFilter::allPeople(), ColumnReader::read(*DM->ADOQpeopledrop, QStringLiteral("xingming")));
-    fillBox(w.ComboBox9, QueryFilter::allMethods(),
-            readScratch(expenses ? QStringLiteral("select * from zffs order by id")
-                                 : QStringLiteral("select * from ssyfs order by id"),
-                        QStringLiteral("zffs")));
+    fillBox(w.ComboBox9, QueryFilter::allMethods(), entries(expenses ? Dict::ExpenseMethods : Dict::IncomeMethods));
     fillBox(w.ComboBox2, QueryFilter::allCategories(),
-            readScratch(expenses ? QStringLiteral("select * from leibie order by id")
-                                 : QStringLiteral("select * from sleibie order by id"),
-                        QStringLiteral("leibie")));
-    fillBox(w.ComboBox4, QueryFilter::allNotes(),
-            readScratch(expenses ? QStringLiteral("select * from beizhu order by id")
-                                 : QStringLiteral("select * from sbeizhu order by id"),
-                        QStringLiteral("beizhu")));
+            entries(expenses ? Dict::ExpenseCategories : Dict::IncomeCategories));
+    fillBox(w.ComboBox4, QueryFilter::allNotes(), entries(expenses ? Dict::ExpenseNotes : Dict::IncomeNotes));
     w.ComboBox1->setCurrentText(QueryFilter::allPeople());
     w.ComboBox2->setCurrentText(QueryFilter::allCategories());
     w.ComboBox3->setCurrentText(QueryFilter::allItems());
@@ -513,7 +526,7 @@ void fillFilterLists(TForm1& w, bool expenses) {
 }
 
 // On the detail and balance tabs only the date and person filters count.
-void lockRecordFilters(TForm1& w, bool locked) {
+void lockRecordFilters(QueryPage& w, bool locked) {
     if (locked) {
         w.ComboBox2->setCurrentText(QueryFilter::allCategories());
         w.ComboBox3->setCurrentText(QueryFilter::allItems());
@@ -526,31 +539,31 @@ void lockRecordFilters(TForm1& w, bool locked) {
 
 } // namespace
 
-void TForm1::cxTabSheet37Show() {
+void QueryPage::cxTabSheet37Show() {
     fillFilterLists(*this, true);
 }
 
-void TForm1::cxTabSheet48Show() {
+void QueryPage::cxTabSheet48Show() {
     fillFilterLists(*this, false);
 }
 
-void TForm1::cxTabSheet2Show() {
+void QueryPage::cxTabSheet2Show() {
     lockRecordFilters(*this, true);
 }
 
-void TForm1::cxTabSheet2Hide() {
+void QueryPage::cxTabSheet2Hide() {
     lockRecordFilters(*this, false);
 }
 
-void TForm1::cxTabSheet3Show() {
+void QueryPage::cxTabSheet3Show() {
     lockRecordFilters(*this, true);
 }
 
-void TForm1::cxTabSheet3Hide() {
+void QueryPage::cxTabSheet3Hide() {
     lockRecordFilters(*this, false);
 }
 
-void TForm1::ComboBox3DropDown() {
+void QueryPage::ComboBox3DropDown() {
     // The text typed into the box stays; only its list is new.
     const QString typed = ComboBox3->currentText();
     const QStringList items =
@@ -560,7 +573,7 @@ void TForm1::ComboBox3DropDown() {
     ComboBox3->setCurrentText(typed);
 }
 
-void TForm1::BitBtn11Click() {
+void QueryPage::BitBtn11Click() {
     DateTimePicker1->setDate(Periods::today());
     DateTimePicker2->setDate(Periods::today());
     ComboBox1->setCurrentText(QueryFilter::allPeople());
@@ -570,7 +583,7 @@ void TForm1::BitBtn11Click() {
     ComboBox9->setCurrentText(QueryFilter::allMethods());
 }
 
-void TForm1::BitBtn10Click() {
+void QueryPage::BitBtn10Click() {
     // The rows about to be replaced may hold an edit: it is stored first, or the query waits for it.
     if (!leaveQueryEdits())
         return;
@@ -593,7 +606,7 @@ void TForm1::BitBtn10Click() {
     m_lastQuery.insert(int(c.tab), c);
 }
 
-QueryFilter::Controls TForm1::queryControls() const {
+QueryFilter::Controls QueryPage::queryControls() const {
     QueryFilter::Controls c;
     c.currentMonth = CheckBox2->isChecked();
     c.allDates = CheckBox1->isChecked();
@@ -609,7 +622,7 @@ QueryFilter::Controls TForm1::queryControls() const {
     return c;
 }
 
-void TForm1::showQueryControls(const QueryFilter::Controls& c) {
+void QueryPage::showQueryControls(const QueryFilter::Controls& c) {
     CheckBox2->setChecked(c.currentMonth);
     CheckBox1->setChecked(c.allDates);
     DateTimePicker1->setEnabled(c.pickersEnabled);
@@ -626,7 +639,7 @@ void TForm1::showQueryControls(const QueryFilter::Controls& c) {
     }
 }
 
-DataGrid* TForm1::shownResultGrid() const {
+DataGrid* QueryPage::shownResultGrid() const {
     switch (QueryFilter::Tab(cxPageControl3->currentIndex())) {
     case QueryFilter::Tab::Expenses:
         return DBGridEh5;
@@ -640,28 +653,30 @@ DataGrid* TForm1::shownResultGrid() const {
     return DBGridEh3;
 }
 
-bool TForm1::leaveQueryEdits() {
-    return leaveGridEdit(DBGridEh5) && leaveGridEdit(DBGridEh9);
+bool QueryPage::leaveQueryEdits() {
+    return GridEdit::leaveGridEdit(DBGridEh5) && GridEdit::leaveGridEdit(DBGridEh9);
 }
 
-void TForm1::DBGridEh5Columns6EditButtonClick() {
-    writePickerChoice(DBGridEh5, Form2, DM->ChosenExpenseItem, DM->ChosenExpenseCategory);
+void QueryPage::DBGridEh5Columns6EditButtonClick() {
+    GridEdit::writePickerChoice(DBGridEh5, Form2, DM->ChosenExpenseItem, DM->ChosenExpenseCategory,
+                                [] { Form2->setFilter({}); });
 }
 
-void TForm1::DBGridEh9Columns6EditButtonClick() {
-    writePickerChoice(DBGridEh9, Form9, DM->ChosenIncomeItem, DM->ChosenIncomeCategory);
+void QueryPage::DBGridEh9Columns6EditButtonClick() {
+    GridEdit::writePickerChoice(DBGridEh9, Form9, DM->ChosenIncomeItem, DM->ChosenIncomeCategory,
+                                [] { Form9->setFilter({}); });
 }
 
-void TForm1::DBGridEh5DrawColumnCell(QPainter* painter, const QRect& rect, int row, int column) {
+void QueryPage::DBGridEh5DrawColumnCell(QPainter* painter, const QRect& rect, int row, int column) {
     DrawRecordNumber(*DBGridEh5, column, rect, *painter, row);
 }
 
-void TForm1::DBGridEh9DrawColumnCell(QPainter* painter, const QRect& rect, int row, int column) {
+void QueryPage::DBGridEh9DrawColumnCell(QPainter* painter, const QRect& rect, int row, int column) {
     DrawRecordNumber(*DBGridEh9, column, rect, *painter, row);
 }
 
 // An expense row's signed amount in red.
-void TForm1::DBGridEh2DrawColumnCell(QPainter* painter, const QRect& rect, int row, int column) {
+void QueryPage::DBGridEh2DrawColumnCell(QPainter* painter, const QRect& rect, int row, int column) {
     DrawRecordNumber(*DBGridEh2, column, rect, *painter, row);
     Dataset* ds = DBGridEh2->dataset();
     if (column != DBGridEh2->columnOfField(QStringLiteral("moneyy")) || !ds || !ds->isOpen())
@@ -673,7 +688,7 @@ void TForm1::DBGridEh2DrawColumnCell(QPainter* painter, const QRect& rect, int r
 }
 
 // A negative balance in red.
-void TForm1::DBGridEh3DrawColumnCell(QPainter* painter, const QRect& rect, int row, int column) {
+void QueryPage::DBGridEh3DrawColumnCell(QPainter* painter, const QRect& rect, int row, int column) {
     DrawRecordNumber(*DBGridEh3, column, rect, *painter, row);
     Dataset* ds = DBGridEh3->dataset();
     if (column != DBGridEh3->columnOfField(QStringLiteral("tt")) || !ds || !ds->isOpen())
@@ -681,4 +696,20 @@ void TForm1::DBGridEh3DrawColumnCell(QPainter* painter, const QRect& rect, int r
     // Negative as shown: a balance a hair below zero reads "￥0.00" and is no loss.
     if (Format::shownValue(ds->valueAt(row, ds->fieldIndex(QStringLiteral("tt"))).toDouble(), 2) < 0)
         repaintRed(*DBGridEh3, painter, rect, row, column);
+}
+
+void QueryPage::reloadResults() {
+    const struct {
+        Dataset* ds;
+        DataGrid* grid;
+    } results[] = {{DM->ADOQchaxun, DBGridEh5},
+                   {DM->ADOQschaxun, DBGridEh9},
+                   {DM->ADOQscinome, DBGridEh2},
+                   {DM->ADOQzincome, DBGridEh3}};
+    for (const auto& r : results) {
+        if (!r.ds->isOpen() || !GridEdit::leaveGridEdit(r.grid))
+            continue;
+        r.ds->close();
+        r.ds->open();
+    }
 }

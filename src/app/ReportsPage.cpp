@@ -1,17 +1,18 @@
 // The reports page of the main window: a tree of the ten statistics reports, the period, and the report
 // shown in its preview window.
+#include "ReportsPage.h"
 #include "BuiltInLayout.h"
 #include "DbError.h"
 #include "Guard.h"
 #include "MsgBox.h"
 #include "Periods.h"
+#include "ProgramFolder.h"
 #include "Report.h"
 #include "ReportPreview.h"
 #include "ReportProgress.h"
 #include "ReportQueries.h"
 #include "ReportSource.h"
 #include "TDM.h"
-#include "TForm1.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -35,8 +36,6 @@
 using namespace ReportQueries;
 
 namespace {
-
-QString programFolderForTesting;
 
 constexpr int FirstListYear = 2010;
 constexpr int LastListYear = 2040;
@@ -91,20 +90,9 @@ private:
 
 } // namespace
 
-QString TForm1::programFile(const QString& relativePath) {
-    const QString folder =
-        programFolderForTesting.isEmpty() ? QCoreApplication::applicationDirPath() : programFolderForTesting;
-    return QDir(folder).filePath(relativePath);
-}
-
-void TForm1::setProgramFolderForTesting(const QString& folder) {
-    programFolderForTesting = folder;
-}
-
-QWidget* TForm1::buildReportsPage() {
-    auto* page = new QWidget(cxPageControl1);
-    page->setObjectName(QStringLiteral("cxTabSheet39"));
-    cxPageControl1->addTab(page, QStringLiteral("报表查询"));
+ReportsPage::ReportsPage(QWidget* parent) : QWidget(parent) {
+    QWidget* page = this;
+    setObjectName(QStringLiteral("cxTabSheet39"));
     auto* row = new QHBoxLayout(page);
     row->setContentsMargins(4, 4, 4, 4);
 
@@ -202,19 +190,20 @@ QWidget* TForm1::buildReportsPage() {
     frxReport1 = std::make_unique<Report>();
     frxReport1->loadFromXml(BuiltInLayout::monthReport(), QStringLiteral("内置报表"));
 
-    connectGuarded(TreeView1, &QTreeWidget::currentItemChanged, this, &TForm1::TreeView1Change);
-    connectGuarded(RadioButton1, &QRadioButton::clicked, this, &TForm1::RadioButton1Click);
-    connectGuarded(RadioButton2, &QRadioButton::clicked, this, &TForm1::RadioButton2Click);
-    connectGuarded(BitBtn15, &QPushButton::clicked, this, &TForm1::BitBtn15Click);
-    connectGuarded(BitBtn16, &QPushButton::clicked, this, &TForm1::BitBtn16Click);
+    connectGuarded(TreeView1, &QTreeWidget::currentItemChanged, this, &ReportsPage::TreeView1Change);
+    connectGuarded(RadioButton1, &QRadioButton::clicked, this, &ReportsPage::RadioButton1Click);
+    connectGuarded(RadioButton2, &QRadioButton::clicked, this, &ReportsPage::RadioButton2Click);
+    connectGuarded(BitBtn15, &QPushButton::clicked, this, &ReportsPage::BitBtn15Click);
+    connectGuarded(BitBtn16, &QPushButton::clicked, this, &ReportsPage::BitBtn16Click);
     // Enter in a period list shows the report, as the page's default button does.
     auto* enter = new EnterClicks(BitBtn15);
     for (QComboBox* list : {ComboBox5, ComboBox6, ComboBox7, ComboBox8})
         list->lineEdit()->installEventFilter(enter);
-    return page;
 }
 
-void TForm1::InitReportPage() {
+ReportsPage::~ReportsPage() = default;
+
+void ReportsPage::InitReportPage() {
     TreeView1->expandAll();
     BitBtn16Click();
     cxPageControl4->setTabVisible(cxPageControl4->indexOf(cxTabSheet41), false);
@@ -222,22 +211,22 @@ void TForm1::InitReportPage() {
     TreeView1->setCurrentItem(TreeView1->topLevelItem(0)->child(0));
 }
 
-void TForm1::TreeView1Change() {
+void ReportsPage::TreeView1Change() {
     if (QTreeWidgetItem* node = TreeView1->currentItem())
         GroupBox6->setTitle(node->text(0));
 }
 
-void TForm1::RadioButton1Click() {
+void ReportsPage::RadioButton1Click() {
     ComboBox7->setEnabled(false);
     ComboBox8->setEnabled(false);
 }
 
-void TForm1::RadioButton2Click() {
+void ReportsPage::RadioButton2Click() {
     ComboBox7->setEnabled(true);
     ComboBox8->setEnabled(true);
 }
 
-void TForm1::BitBtn16Click() {
+void ReportsPage::BitBtn16Click() {
     const QDate today = Periods::today();
     for (QComboBox* list : {ComboBox5, ComboBox7})
         list->setCurrentText(yearText(today.year()));
@@ -245,7 +234,7 @@ void TForm1::BitBtn16Click() {
         list->setCurrentText(monthText(today.month()));
 }
 
-void TForm1::BitBtn15Click() {
+void ReportsPage::BitBtn15Click() {
     // A group node is no report: reading records into whatever layout is loaded would show them under
     // another report's title.
     const ReportNode* node = findReport(GroupBox6->title());
@@ -260,12 +249,12 @@ void TForm1::BitBtn15Click() {
                                        ComboBox5->currentText(), ComboBox6->currentText(), ComboBox7->currentText(),
                                        ComboBox8->currentText());
     } catch (const DbError& e) {
-        MsgBox::warning(this, e.message(), MsgBox::appCaption(), e.detail());
+        showError(this, e);
         return;
     }
 
     // The template replaces the whole layout, so the period memo is looked up only after loading it.
-    const QString file = programFile(templatePath(*node));
+    const QString file = ProgramFolder::file(templatePath(*node));
     if (!frxReport1->load(file)) {
         MsgBox::critical(this, frxReport1->errorText() + QStringLiteral("\n无法显示“%1”。").arg(node->name));
         return;

@@ -1,28 +1,30 @@
 // The income and expense summary below the entry grids: a cross-tab of each person's income, expense and
 // balance per date of one month, rebuilt only when asked.
+#include "SummaryTab.h"
 #include "Balance.h"
 #include "PageView.h"
+#include "ProgramFolder.h"
 #include "Report.h"
 #include "ReportPreview.h"
 #include "ReportSource.h"
 #include "TDM.h"
-#include "TForm1.h"
 
 #include <QLabel>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-void TForm1::buildSummaryTab() {
-    auto* column = new QVBoxLayout(cxTabSheet47);
+SummaryTab::SummaryTab(QTabWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("cxTabSheet47"));
+    auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    SummaryMessage = new QLabel(cxTabSheet47);
+    SummaryMessage = new QLabel(this);
     SummaryMessage->setObjectName(QStringLiteral("SummaryMessage"));
     SummaryMessage->setWordWrap(true);
     SummaryMessage->setTextInteractionFlags(Qt::TextSelectableByMouse);
     SummaryMessage->setStyleSheet(QStringLiteral("color: #b00000; padding: 6px;"));
     SummaryMessage->hide();
-    frxPreview1 = new ReportPreview(ReportPreview::Style::Embedded, cxTabSheet47);
+    frxPreview1 = new ReportPreview(ReportPreview::Style::Embedded, this);
     frxPreview1->setObjectName(QStringLiteral("frxPreview1"));
     frxPreview1->setAccessibleName(QStringLiteral("收支汇总"));
     // The month runs across a long strip of paper: shown at real size its figures stay readable, and the
@@ -33,17 +35,20 @@ void TForm1::buildSummaryTab() {
     column->addWidget(frxPreview1, 1);
     frxReport2 = std::make_unique<Report>();
     const QString hint = QStringLiteral("[ 收支汇总 ]并不是实时更新的，查看前请点击[ 刷新收支汇总 ]按钮。");
-    cxPageControl7->setTabToolTip(cxPageControl7->indexOf(cxTabSheet47), hint);
+    parent->addTab(this, QStringLiteral("收支汇总"));
+    parent->setTabToolTip(parent->indexOf(this), hint);
 }
+
+SummaryTab::~SummaryTab() = default;
 
 // A summary that cannot be built says why in the tab itself: it is also built when the window first
 // shows, where a message box would greet every start.
-void TForm1::showSummaryMessage(const QString& text) {
+void SummaryTab::showSummaryMessage(const QString& text) {
     SummaryMessage->setText(text);
     SummaryMessage->setVisible(!text.isEmpty());
 }
 
-void TForm1::RefreshIncomeExpenseSummary(const QDate& begin, const QDate& end) {
+void SummaryTab::RefreshIncomeExpenseSummary(const QDate& begin, const QDate& end) {
     if (!DM || !DM->ADOCon.isOpen())
         return;
     Dataset* ds = DM->ADOQinout;
@@ -52,7 +57,7 @@ void TForm1::RefreshIncomeExpenseSummary(const QDate& begin, const QDate& end) {
     ds->open();
 
     // The layout is read again at every refresh, so an edited template shows at the next one.
-    const QString file = programFile(QStringLiteral("reports/inout.fr3"));
+    const QString file = ProgramFolder::file(QStringLiteral("reports/inout.fr3"));
     bool ok = frxReport2->load(file);
     if (ok) {
         DatasetSource source(*ds);

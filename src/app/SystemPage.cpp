@@ -1,10 +1,11 @@
 // The system page: user accounts, the administrator account, the login setting, backups by hand.
-#include "TForm1.h"
+#include "SystemPage.h"
 
 #include "Backup.h"
 #include "DataGrid.h"
 #include "DbError.h"
 #include "DrawRecordNumber.h"
+#include "GridEdit.h"
 #include "Guard.h"
 #include "MsgBox.h"
 #include "Passwords.h"
@@ -83,9 +84,9 @@ QLineEdit* textEdit(QWidget* parent, const char* name, const char* accessible, b
 
 } // namespace
 
-QWidget* TForm1::buildSystemPage() {
-    auto* page = new QWidget(cxPageControl1);
-    page->setObjectName(QStringLiteral("cxTabSheet42"));
+SystemPage::SystemPage(QWidget* parent) : QWidget(parent) {
+    QWidget* page = this;
+    setObjectName(QStringLiteral("cxTabSheet42"));
     auto* outer = new QHBoxLayout(page);
     auto* main = new QVBoxLayout;
     outer->addLayout(main, 1);
@@ -201,33 +202,32 @@ QWidget* TForm1::buildSystemPage() {
     Panel23->hide();
     outer->addWidget(Panel23);
 
-    cxPageControl1->addTab(page, QStringLiteral("系统管理"));
-    return page;
+    connectSystemPage();
 }
 
-void TForm1::connectSystemPage() {
-    connectGuarded(BitBtn17, &QPushButton::clicked, this, &TForm1::BitBtn17Click);
-    connectGuarded(BitBtn18, &QPushButton::clicked, this, &TForm1::BitBtn18Click);
-    connectGuarded(BitBtn19, &QPushButton::clicked, this, &TForm1::BitBtn19Click);
-    connectGuarded(SpeedButton7, &QToolButton::clicked, this, &TForm1::SpeedButton7Click);
-    connectGuarded(SpeedButton8, &QToolButton::clicked, this, &TForm1::SpeedButton8Click);
-    connectGuarded(SpeedButton9, &QToolButton::clicked, this, &TForm1::SpeedButton9Click);
+void SystemPage::connectSystemPage() {
+    connectGuarded(BitBtn17, &QPushButton::clicked, this, &SystemPage::BitBtn17Click);
+    connectGuarded(BitBtn18, &QPushButton::clicked, this, &SystemPage::BitBtn18Click);
+    connectGuarded(BitBtn19, &QPushButton::clicked, this, &SystemPage::BitBtn19Click);
+    connectGuarded(SpeedButton7, &QToolButton::clicked, this, &SystemPage::SpeedButton7Click);
+    connectGuarded(SpeedButton8, &QToolButton::clicked, this, &SystemPage::SpeedButton8Click);
+    connectGuarded(SpeedButton9, &QToolButton::clicked, this, &SystemPage::SpeedButton9Click);
     // Any change of the text, typed, pasted or cut, decides whether the repeat is asked for.
-    connectGuarded(cxTextEdit2, &QLineEdit::textChanged, this, &TForm1::cxTextEdit2KeyUp);
+    connectGuarded(cxTextEdit2, &QLineEdit::textChanged, this, &SystemPage::cxTextEdit2KeyUp);
     // clicked: only the user's own switch, never the page setting the box from the table.
-    connectGuarded(CheckBox3, &QCheckBox::clicked, this, &TForm1::CheckBox3Click);
-    connectGuarded(BitBtnBackup, &QPushButton::clicked, this, &TForm1::BackupClick);
-    connectGuarded(BitBtnRestore, &QPushButton::clicked, this, &TForm1::RestoreClick);
+    connectGuarded(CheckBox3, &QCheckBox::clicked, this, &SystemPage::CheckBox3Click);
+    connectGuarded(BitBtnBackup, &QPushButton::clicked, this, &SystemPage::BackupClick);
+    connectGuarded(BitBtnRestore, &QPushButton::clicked, this, &SystemPage::RestoreClick);
     DBGridEh7->drawColumnCell = [this](QPainter* p, const QRect& r, int row, int column) {
         DrawRecordNumber(*DBGridEh7, column, r, *p, row);
     };
 }
 
-bool TForm1::systemUnlocked() const {
-    return DM && DM->administratorAtWork() && DM->ADOCon.isOpen();
+bool SystemPage::systemUnlocked() const {
+    return DM && DM->accounts.administratorAtWork() && DM->ADOCon.isOpen();
 }
 
-void TForm1::applySystemLock() {
+void SystemPage::applySystemLock() {
     const bool unlocked = systemUnlocked();
     for (QWidget* w : std::initializer_list<QWidget*>{DBGridEh7, BitBtn17, BitBtn18, BitBtn19, SpeedButton7,
                                                       BitBtnBackup, BitBtnRestore})
@@ -237,7 +237,7 @@ void TForm1::applySystemLock() {
     LabelLocked->setVisible(!unlocked);
 }
 
-void TForm1::cxTabSheet42Show() {
+void SystemPage::cxTabSheet42Show() {
     applySystemLock();
     if (!DM || !DM->ADOCon.isOpen())
         return;
@@ -252,19 +252,19 @@ void TForm1::cxTabSheet42Show() {
     }
     // A name the administrator is still typing stays; otherwise the stored one is shown.
     if (!cxTextEdit1->isModified())
-        cxTextEdit1->setText(DM->administratorName());
+        cxTextEdit1->setText(DM->accounts.administratorName());
     // Showing what is stored is not a switch of the user's: nothing is written.
     const QSignalBlocker block(CheckBox3);
-    CheckBox3->setChecked(DM->loginRequired());
+    CheckBox3->setChecked(DM->accounts.loginRequired());
 }
 
-bool TForm1::leaveUsersEdit() {
+bool SystemPage::leaveUsersEdit() {
     if (!DBGridEh7->dataset())
         return true;
-    return leaveGridEdit(DBGridEh7);
+    return GridEdit::leaveGridEdit(DBGridEh7);
 }
 
-void TForm1::BitBtn17Click() {
+void SystemPage::BitBtn17Click() {
     if (!systemUnlocked() || !DBGridEh7->isEnabled() || !leaveUsersEdit())
         return;
     DM->ADOQusers->append();
@@ -273,7 +273,7 @@ void TForm1::BitBtn17Click() {
         DBGridEh7->model()->index(DM->ADOQusers->currentRow(), DBGridEh7->columnOfField(QStringLiteral("username"))));
 }
 
-void TForm1::BitBtn18Click() {
+void SystemPage::BitBtn18Click() {
     Dataset* ds = DM ? DM->ADOQusers : nullptr;
     if (!systemUnlocked() || !DBGridEh7->isEnabled() || !ds || !ds->isOpen())
         return;
@@ -302,7 +302,7 @@ void TForm1::BitBtn18Click() {
     DBGridEh7->clearRowSelection();
 }
 
-void TForm1::BitBtn19Click() {
+void SystemPage::BitBtn19Click() {
     if (!systemUnlocked() || !DBGridEh7->isEnabled() || !DBGridEh7->commitEditor())
         return;
     Dataset* ds = DM->ADOQusers;
@@ -311,7 +311,7 @@ void TForm1::BitBtn19Click() {
     MsgBox::plain(this, QStringLiteral("数据修改或保存成功！"));
 }
 
-void TForm1::cxTextEdit2KeyUp() {
+void SystemPage::cxTextEdit2KeyUp() {
     if (!cxTextEdit2->text().trimmed().isEmpty()) {
         cxTextEdit3->setEnabled(true);
     } else {
@@ -320,7 +320,7 @@ void TForm1::cxTextEdit2KeyUp() {
     }
 }
 
-void TForm1::SpeedButton7Click() {
+void SystemPage::SpeedButton7Click() {
     if (!systemUnlocked())
         return;
     if (!MsgBox::question(this, QStringLiteral("真的要修改管理员和密码吗？")))
@@ -344,12 +344,12 @@ void TForm1::SpeedButton7Click() {
         cxTextEdit2->setFocus();
         return;
     }
-    if (DM->userNameTaken(name, TDM::AdministratorId)) {
+    if (DM->accounts.userNameTaken(name, Accounts::AdministratorId)) {
         MsgBox::warning(this, QStringLiteral("用户名“%1”已经有人使用，请换一个。").arg(name));
         cxTextEdit1->setFocus();
         return;
     }
-    const bool changed = DM->changeAdministrator(name, password.isEmpty() ? nullptr : &password);
+    const bool changed = DM->accounts.changeAdministrator(name, password.isEmpty() ? nullptr : &password);
     cxTextEdit1->setText(name);
     cxTextEdit1->setModified(false);
     cxTextEdit2->clear();
@@ -361,39 +361,39 @@ void TForm1::SpeedButton7Click() {
         MsgBox::information(this, QStringLiteral("用户名和密码都没有变化，没有修改。"));
 }
 
-void TForm1::CheckBox3Click() {
+void SystemPage::CheckBox3Click() {
     const bool wanted = CheckBox3->isChecked();
     if (!DM || !DM->ADOCon.isOpen()) {
         CheckBox3->setChecked(!wanted); // nothing could keep the switch
         return;
     }
     // With the prompt off nobody logs in, so turning it on is open to all; turning it off is the administrator's.
-    if (!wanted && !(DM && DM->administratorAtWork())) {
+    if (!wanted && !(DM && DM->accounts.administratorAtWork())) {
         CheckBox3->setChecked(true);
         MsgBox::warning(this, QStringLiteral("只有管理员才能取消登录密码。"));
         return;
     }
     try {
-        DM->setLoginRequired(wanted);
+        DM->accounts.setLoginRequired(wanted);
     } catch (const DbError&) {
         // The box shows what is stored, whatever that is now.
         bool stored = !wanted;
-        guard(this, [&] { stored = DM->loginRequired(); });
+        guard(this, [&] { stored = DM->accounts.loginRequired(); });
         CheckBox3->setChecked(stored);
         throw;
     }
 }
 
-void TForm1::SpeedButton8Click() {
+void SystemPage::SpeedButton8Click() {
     Panel23->setVisible(!Panel23->isVisible());
 }
 
-void TForm1::SpeedButton9Click() {
+void SystemPage::SpeedButton9Click() {
     Panel23->hide();
 }
 
-bool TForm1::runWithProgress(const QString& title,
-                             const std::function<void(const std::function<bool(int, int)>&)>& work) {
+bool SystemPage::runWithProgress(const QString& title,
+                                 const std::function<void(const std::function<bool(int, int)>&)>& work) {
     QProgressDialog progress(title, QStringLiteral("取消"), 0, 100, this);
     progress.setObjectName(QStringLiteral("BackupProgress"));
     progress.setWindowTitle(QStringLiteral("Zorvane"));
@@ -423,11 +423,11 @@ bool TForm1::runWithProgress(const QString& title,
     return true;
 }
 
-void TForm1::BackupClick() {
+void SystemPage::BackupClick() {
     if (!systemUnlocked())
         return;
     // What is typed on any page is saved first: the backup holds what the user sees.
-    if (!leaveEntryEdits() || !leaveUsersEdit())
+    if ((leaveOtherEdits && !leaveOtherEdits()) || !leaveUsersEdit())
         return;
     const QString suggested =
         QDir(QDir::homePath())
@@ -448,11 +448,11 @@ void TForm1::BackupClick() {
                             .arg(QDir::toNativeSeparators(target)));
 }
 
-void TForm1::RestoreClick() {
+void SystemPage::RestoreClick() {
     if (!systemUnlocked())
         return;
     // Every page's pending change goes first: the restore replaces all records at once.
-    if (!leaveEntryEdits() || !leaveUsersEdit())
+    if ((leaveOtherEdits && !leaveOtherEdits()) || !leaveUsersEdit())
         return;
     const QString folder = Backup::folderFor(DM->ADOCon.path());
     const QString file = FileDialog::getOpenFileName(this, QStringLiteral("从备份恢复：选择一份备份"),
@@ -475,8 +475,7 @@ void TForm1::RestoreClick() {
         });
     } catch (const DbError& e) {
         reloadAfterRestore();
-        MsgBox::warning(this, QStringLiteral("没有恢复，数据保持原样。\n\n%1").arg(e.message()), MsgBox::appCaption(),
-                        e.detail());
+        showError(this, e, MsgBox::appCaption(), QStringLiteral("没有恢复，数据保持原样。"));
         return;
     }
     reloadAfterRestore();
@@ -488,14 +487,11 @@ void TForm1::RestoreClick() {
                             .arg(QDir::toNativeSeparators(file), QDir::toNativeSeparators(kept)));
 }
 
-// The datasets are open again over the restored data; the page in view reads them anew, the entry page
-// does so when it is shown again.
-void TForm1::reloadAfterRestore() {
+// The datasets are open again over the restored data; this page, the one in view, reads them anew; the
+// others do so when they are shown again.
+void SystemPage::reloadAfterRestore() {
     guard(this, [this] {
         cxTextEdit1->setModified(false);
-        if (cxPageControl1->currentWidget() == cxTabSheet42)
-            cxTabSheet42Show();
-        else if (cxPageControl1->currentWidget() == cxTabSheet1)
-            entryPageShown();
+        cxTabSheet42Show();
     });
 }

@@ -2,22 +2,25 @@
 
 #include "ClickPanel.h"
 #include "DataGrid.h"
+#include "EntryPage.h"
+#include "GridEdit.h"
 #include "GridExport.h"
 #include "Guard.h"
 #include "HintTime.h"
 #include "MsgBox.h"
 #include "NavBar.h"
 #include "Periods.h"
-#include "Report.h"
-#include "ReportPreview.h"
+#include "QueryPage.h"
 #include "ReportProgress.h"
+#include "ReportsPage.h"
+#include "SummaryTab.h"
+#include "SystemPage.h"
 #include "TDM.h"
 #include "TForm3.h"
 #include "TForm4.h"
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QDateEdit>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
@@ -35,9 +38,7 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
     buildFrame();
     FormCreate();
     connectFrame();
-    connectEntryPage();
-    connectQueryPage();
-    connectSystemPage();
+    connectPages();
     connectKeys();
 }
 
@@ -47,6 +48,7 @@ TForm1::~TForm1() {
     hide();
     if (DM) {
         disconnect(DM->undoStack, nullptr, this, nullptr);
+        disconnect(DM, nullptr, cxTabSheet1, nullptr);
         for (Dataset* ds : {DM->ADOQ, DM->ADOQincom, DM->ADOQchaxun, DM->ADOQschaxun})
             disconnect(ds, nullptr, this, nullptr);
     }
@@ -99,12 +101,15 @@ void TForm1::buildFrame() {
 
     cxPageControl1 = new QTabWidget(central);
     cxPageControl1->setObjectName(QStringLiteral("cxPageControl1"));
-    cxTabSheet1 = buildEntryPage();
+    cxTabSheet1 = new EntryPage(cxPageControl1);
     cxPageControl1->addTab(cxTabSheet1, QStringLiteral("收支录入"));
-    cxTabSheet4 = buildQueryPage();
+    summary = cxTabSheet1->cxTabSheet47;
+    cxTabSheet4 = new QueryPage(cxPageControl1);
     cxPageControl1->addTab(cxTabSheet4, QStringLiteral("收支查询"));
-    cxTabSheet39 = buildReportsPage();
-    cxTabSheet42 = buildSystemPage();
+    cxTabSheet39 = new ReportsPage(cxPageControl1);
+    cxPageControl1->addTab(cxTabSheet39, QStringLiteral("报表查询"));
+    cxTabSheet42 = new SystemPage(cxPageControl1);
+    cxPageControl1->addTab(cxTabSheet42, QStringLiteral("系统管理"));
     cxPageControl1->setCurrentWidget(cxTabSheet1);
 
     row->addWidget(Panel1);
@@ -147,9 +152,6 @@ void TForm1::connectFrame() {
     connectGuarded(dxNavBar1Item10, &QToolButton::clicked, this, &TForm1::dxNavBar1Item10Click);
     connectGuarded(dxNavBar1Item11, &QToolButton::clicked, this, &TForm1::dxNavBar1Item11Click);
     connectGuarded(BillImportItem, &QToolButton::clicked, this, &TForm1::importBill);
-    // The entry grids export too, from their context menu.
-    addExportAction(this, DBGridEh1, QStringLiteral("支出.xls"));
-    addExportAction(this, DBGridEh8, QStringLiteral("收入.xls"));
     connectGuarded(dxNavBar1Item1, &QToolButton::clicked, this, &TForm1::dxNavBar1Item1Click);
     connectGuarded(dxNavBar1Item2, &QToolButton::clicked, this, &TForm1::dxNavBar1Item2Click);
     connectGuarded(dxNavBar1Item3, &QToolButton::clicked, this, &TForm1::dxNavBar1Item3Click);
@@ -159,9 +161,24 @@ void TForm1::connectFrame() {
     cxPageControl1->tabBar()->installEventFilter(this);
 }
 
+// What one page does that another must follow goes through here: no page knows another.
+void TForm1::connectPages() {
+    // A save or delete on the query page shows in the entry grid of its kind.
+    connect(cxTabSheet4, &QueryPage::entryRecordsChanged, this,
+            [this](bool expenses) { guard(this, [this, expenses] { cxTabSheet1->reopenEntryDataset(expenses); }); });
+    // A backup or a restore takes the records as the user sees them.
+    cxTabSheet42->leaveOtherEdits = [this] { return cxTabSheet1->leaveEntryEdits(); };
+    for (QToolButton* b : {cxTabSheet1->UndoButton1, cxTabSheet4->UndoButton2})
+        connectGuarded(b, &QToolButton::clicked, this, &TForm1::UndoClick);
+    connectGuarded(cxTabSheet4, &QueryPage::importBillRequested, this, &TForm1::importBill);
+    // The entry grids export too, from their context menu.
+    addExportAction(this, cxTabSheet1->DBGridEh1, QStringLiteral("支出.xls"));
+    addExportAction(this, cxTabSheet1->DBGridEh8, QStringLiteral("收入.xls"));
+}
+
 void TForm1::connectDataModule() {
-    connectEntryData();
-    connectQueryData();
+    cxTabSheet1->connectDataModule();
+    cxTabSheet4->connectDataModule();
     connectUndo();
 }
 
@@ -184,15 +201,14 @@ void TForm1::setStatusPanelText(int panel, const QString& text) {
 }
 
 void TForm1::FormCreate() {
-    InitReportPage();
-    DateTimePicker3->setDate(Periods::sameDayPreviousMonth(Periods::today()));
+    cxTabSheet39->InitReportPage();
     HintTime::install(10000);
 }
 
 void TForm1::FormShow() {
     const QDate today = Periods::today();
-    RefreshIncomeExpenseSummary(QDate(today.year(), today.month(), 1),
-                                QDate(today.year(), today.month(), today.daysInMonth()));
+    summary->RefreshIncomeExpenseSummary(QDate(today.year(), today.month(), 1),
+                                         QDate(today.year(), today.month(), today.daysInMonth()));
 }
 
 void TForm1::showEvent(QShowEvent* event) {
@@ -201,7 +217,7 @@ void TForm1::showEvent(QShowEvent* event) {
         return;
     guard(this, [this] { FormShow(); });
     if (DM && DM->ADOCon.isOpen() && cxPageControl1->currentWidget() == cxTabSheet1)
-        entryPageShown();
+        cxTabSheet1->entryPageShown();
 }
 
 // FormClose.
@@ -214,9 +230,10 @@ void TForm1::closeEvent(QCloseEvent* event) {
         if (!MsgBox::question(this, QStringLiteral("真的要退出Zorvane吗？"), QStringLiteral("Zorvane")))
             return;
         // A change still pending is saved first; when it cannot be, the user may go back to it.
-        if (DM && DM->ADOCon.isOpen() && (!leaveQueryEdits() || !leaveEntryEdits() || !leaveUsersEdit()))
+        if (DM && DM->ADOCon.isOpen() && !leaveAllEdits())
             return;
-        for (DataGrid* grid : {DBGridEh1, DBGridEh2, DBGridEh3, DBGridEh5, DBGridEh8, DBGridEh9})
+        for (DataGrid* grid : {cxTabSheet1->DBGridEh1, cxTabSheet4->DBGridEh2, cxTabSheet4->DBGridEh3,
+                               cxTabSheet4->DBGridEh5, cxTabSheet1->DBGridEh8, cxTabSheet4->DBGridEh9})
             if (grid)
                 grid->setFooterSumsEnabled(false);
         event->accept();
@@ -233,19 +250,41 @@ void TForm1::pageChanged(int index) {
         return;
     QWidget* left = cxPageControl1->widget(m_page);
     const bool open = DM && DM->ADOCon.isOpen();
-    if (open && ((left == cxTabSheet1 && !leaveEntryEdits()) || (left == cxTabSheet4 && !leaveQueryEdits()) ||
-                 (left == cxTabSheet42 && !leaveUsersEdit()))) {
+    if (open && ((left == cxTabSheet1 && !cxTabSheet1->leaveEntryEdits()) ||
+                 (left == cxTabSheet4 && !cxTabSheet4->leaveQueryEdits()) ||
+                 (left == cxTabSheet42 && !cxTabSheet42->leaveUsersEdit()))) {
         const QSignalBlocker block(cxPageControl1);
         cxPageControl1->setCurrentIndex(m_page);
         return;
     }
     m_page = index;
     if (cxPageControl1->currentWidget() == cxTabSheet1)
-        entryPageShown();
+        cxTabSheet1->entryPageShown();
     else if (open && cxPageControl1->currentWidget() == cxTabSheet4)
-        queryPageShown();
+        cxTabSheet4->queryPageShown();
     else if (cxPageControl1->currentWidget() == cxTabSheet42)
-        guard(this, [this] { cxTabSheet42Show(); });
+        guard(this, [this] { cxTabSheet42->cxTabSheet42Show(); });
+}
+
+bool TForm1::leaveShownPage() {
+    if (cxPageControl1->currentWidget() == cxTabSheet1)
+        return cxTabSheet1->leaveEntryEdits();
+    if (cxPageControl1->currentWidget() == cxTabSheet4)
+        return cxTabSheet4->leaveQueryEdits();
+    return true;
+}
+
+bool TForm1::leaveAllEdits() {
+    return cxTabSheet4->leaveQueryEdits() && cxTabSheet1->leaveEntryEdits() && cxTabSheet42->leaveUsersEdit();
+}
+
+// A click on another page's tab first leaves the pending edit of the entry or query page, while the grid and
+// its editor are still on screen; when the user goes back to the edit, the click is dropped.
+bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == cxPageControl1->tabBar() &&
+        GridEdit::tabPressDropped(this, cxPageControl1->tabBar(), event, [this] { return leaveShownPage(); }))
+        return true;
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void TForm1::dxNavBar1Item4Click() {

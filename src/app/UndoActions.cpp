@@ -1,7 +1,9 @@
 // Undo of the last saves and deletes, and the trash window: what happens on the pages after records came back.
 #include "DataGrid.h"
+#include "EntryPage.h"
 #include "Guard.h"
 #include "MsgBox.h"
+#include "QueryPage.h"
 #include "TDM.h"
 #include "TForm1.h"
 #include "TrashWindow.h"
@@ -9,19 +11,7 @@
 #include <QShortcut>
 #include <QTabWidget>
 #include <QToolButton>
-
-QToolButton* TForm1::buildUndoButton(QWidget* bar, const QString& name) {
-    auto* b = new QToolButton(bar);
-    b->setObjectName(name);
-    b->setText(QStringLiteral("撤销"));
-    b->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    b->setMinimumWidth(84);
-    b->setMinimumHeight(28);
-    b->setAccessibleName(b->text());
-    b->setEnabled(false);
-    connectGuarded(b, &QToolButton::clicked, this, &TForm1::UndoClick);
-    return b;
-}
+#include <optional>
 
 void TForm1::connectUndo() {
     // In a cell editor or any text field Ctrl+Z takes back typing; the field takes the key before this does.
@@ -39,23 +29,23 @@ void TForm1::connectUndo() {
     for (Dataset* ds : {DM->ADOQ, DM->ADOQincom, DM->ADOQchaxun, DM->ADOQschaxun})
         connect(ds, &Dataset::stateChanged, this, &TForm1::updateUndoButtons);
     connect(cxPageControl1, &QTabWidget::currentChanged, this, &TForm1::updateUndoButtons);
-    connect(cxPageControl6, &QTabWidget::currentChanged, this, &TForm1::updateUndoButtons);
-    connect(cxPageControl3, &QTabWidget::currentChanged, this, &TForm1::updateUndoButtons);
+    connect(cxTabSheet1->cxPageControl6, &QTabWidget::currentChanged, this, &TForm1::updateUndoButtons);
+    connect(cxTabSheet4->cxPageControl3, &QTabWidget::currentChanged, this, &TForm1::updateUndoButtons);
     updateUndoButtons();
 }
 
 DataGrid* TForm1::gridWithPendingEdit() const {
     DataGrid* grid = nullptr;
     if (cxPageControl1->currentWidget() == cxTabSheet1)
-        grid = shownEntryGrid();
+        grid = cxTabSheet1->shownEntryGrid();
     else if (cxPageControl1->currentWidget() == cxTabSheet4)
-        grid = shownResultGrid();
+        grid = cxTabSheet4->shownResultGrid();
     Dataset* ds = grid ? grid->dataset() : nullptr;
     return ds && ds->isOpen() && ds->state() != Dataset::State::Browse ? grid : nullptr;
 }
 
 void TForm1::updateUndoButtons() {
-    if (!DM || !UndoButton1 || !UndoButton2)
+    if (!DM)
         return;
     QString tip;
     bool enabled = true;
@@ -67,7 +57,7 @@ void TForm1::updateUndoButtons() {
         tip = QStringLiteral("没有可以撤销的保存或删除（Ctrl+Z）");
         enabled = false;
     }
-    for (QToolButton* b : {UndoButton1, UndoButton2}) {
+    for (QToolButton* b : {cxTabSheet1->UndoButton1, cxTabSheet4->UndoButton2}) {
         b->setEnabled(enabled);
         b->setToolTip(tip);
         b->setAccessibleDescription(tip);
@@ -86,37 +76,22 @@ void TForm1::UndoClick() {
     }
     if (!DM->undoStack->canUndo())
         return;
-    QString refused;
+    std::optional<DbError> refused;
     try {
         DM->undoLastChange();
     } catch (const DbError& e) {
-        refused = e.message();
+        refused = e;
     }
     // Also after a refusal: the grids then show what the other copy left.
     refreshAfterRecordsChanged();
-    if (!refused.isEmpty())
-        MsgBox::warning(this, QStringLiteral("无法撤销：%1\n没有改动任何数据。").arg(refused));
+    if (refused)
+        showError(this, DbError(QStringLiteral("无法撤销：%1\n没有改动任何数据。").arg(refused->message()),
+                                refused->detail(), refused->kind()));
 }
 
 void TForm1::refreshAfterRecordsChanged() {
-    reopenEntryDataset(true);
-    reopenEntryDataset(false);
-    // The bars show the sub-tab in view: expenses or incomes.
-    refreshDayBars(expenseShown());
-    const struct {
-        Dataset* ds;
-        DataGrid* grid;
-    } results[] = {{DM->ADOQchaxun, DBGridEh5},
-                   {DM->ADOQschaxun, DBGridEh9},
-                   {DM->ADOQscinome, DBGridEh2},
-                   {DM->ADOQzincome, DBGridEh3}};
-    for (const auto& r : results) {
-        if (!r.ds->isOpen() || !leaveGridEdit(r.grid))
-            continue;
-        r.ds->close();
-        r.ds->open();
-    }
-    updateFirstStartHints();
+    cxTabSheet1->refreshAfterRecordsChanged();
+    cxTabSheet4->reloadResults();
     updateUndoButtons();
 }
 

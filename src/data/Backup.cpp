@@ -1,7 +1,7 @@
 #include "Backup.h"
 
-#include "Connection.h"
 #include "DbError.h"
+#include "EngineErrors.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -37,7 +37,7 @@ void copyInto(sqlite3* source, const QByteArray& key, const QString& target, con
         // The file is made here, so "cannot open" means the folder is missing or not writable.
         const DbError error = (rc & 0xff) == SQLITE_CANTOPEN ? DbError(QStringLiteral("文件夹不存在或没有写入权限。"),
                                                                        QString::fromUtf8(sqlite3_errstr(rc)))
-                                                             : engineError(dest, rc);
+                                                             : EngineErrors::engineError(dest, rc);
         sqlite3_close(dest);
         throw error;
     }
@@ -63,7 +63,7 @@ void copyInto(sqlite3* source, const QByteArray& key, const QString& target, con
             rc = finish;
     }
     if (rc != SQLITE_OK) {
-        const DbError error = engineError(dest, rc);
+        const DbError error = EngineErrors::engineError(dest, rc);
         sqlite3_close(dest);
         throw error;
     }
@@ -183,7 +183,7 @@ QString write(sqlite3* source, const QByteArray& key, const QString& folder, con
 void copyDatabase(sqlite3* source, sqlite3* dest, const Progress& progress) {
     sqlite3_backup* b = sqlite3_backup_init(dest, "main", source, "main");
     if (!b)
-        throw engineError(dest, sqlite3_errcode(dest));
+        throw EngineErrors::engineError(dest, sqlite3_errcode(dest));
     int rc = SQLITE_OK;
     bool stopped = false;
     int waits = 0;
@@ -204,9 +204,9 @@ void copyDatabase(sqlite3* source, sqlite3* dest, const Progress& progress) {
     if (stopped)
         throw DbError(QStringLiteral("已取消，没有做任何改动。"));
     if (rc != SQLITE_DONE)
-        throw engineError(dest, rc);
+        throw EngineErrors::engineError(dest, rc);
     if (finish != SQLITE_OK)
-        throw engineError(dest, finish);
+        throw EngineErrors::engineError(dest, finish);
 }
 
 void writeFile(sqlite3* source, const QByteArray& key, const QString& target, const Progress& progress) {
@@ -297,7 +297,7 @@ void Job::copyFile(const QString& part) {
     sqlite3_int64 size = 0;
     int rc = file->pMethods->xFileSize(file, &size);
     if (rc != SQLITE_OK)
-        throw engineError(m_source, rc);
+        throw EngineErrors::engineError(m_source, rc);
     m_total = size;
     QFile out(part);
     if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
@@ -308,7 +308,7 @@ void Job::copyFile(const QString& part) {
         const int n = int(qMin(Block, size - at));
         rc = file->pMethods->xRead(file, block.data(), n, at);
         if (rc != SQLITE_OK)
-            throw engineError(m_source, rc);
+            throw EngineErrors::engineError(m_source, rc);
         if (out.write(block.constData(), n) != n)
             throw DbError(QStringLiteral("写入出错，可能是磁盘已满。"), out.errorString());
         at += n;

@@ -3,9 +3,10 @@
 #include "Backup.h"
 #include "CipherKey.h"
 #include "DbError.h"
+#include "EngineErrors.h"
 #include "Format.h"
 #include "JetDialect.h"
-#include "Schema.h"
+#include "SchemaTables.h"
 
 #include <QDir>
 #include <QFile>
@@ -96,54 +97,6 @@ void registerFunctions(sqlite3* db) {
 
 } // namespace
 
-QString readableDbError(sqlite3* db, int code) {
-    const QString raw = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(code));
-    const int primary = code & 0xff;
-    if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED)
-        return QStringLiteral("数据库正被其他程序占用，请稍后再试。");
-    if (primary == SQLITE_NOTADB)
-        return QStringLiteral("数据库文件无法打开：密码不对，或文件已损坏。");
-    if (primary == SQLITE_CORRUPT)
-        return QStringLiteral("数据库文件已损坏（不完整或部分内容被改写）。");
-    if (primary == SQLITE_CANTOPEN)
-        return QStringLiteral("数据库文件无法打开：文件不存在或没有权限。");
-    if (primary == SQLITE_READONLY)
-        return Connection::readOnlyMessage();
-    if (primary == SQLITE_FULL)
-        return QStringLiteral("磁盘已满，无法保存。");
-    // The engine's own words go to the message's detail (engineError): they tell a helper what the device said.
-    if (primary == SQLITE_IOERR)
-        return QStringLiteral("读写数据库文件时出错，可能是磁盘或存储设备有问题。");
-    if (primary == SQLITE_NOMEM)
-        return QStringLiteral("内存不足，操作未完成。");
-    static const QRegularExpression notNull(QStringLiteral("NOT NULL constraint failed: \\w+\\.(\\w+)"));
-    if (const auto n = notNull.match(raw); n.hasMatch())
-        return QStringLiteral("“%1”不能为空，未保存。").arg(Schema::columnLabel(n.captured(1)));
-    static const QRegularExpression check(
-        QStringLiteral("CHECK constraint failed: (len|date|num)_([a-z]+)(?:_(\\d+))?"));
-    const auto m = check.match(raw);
-    if (m.hasMatch()) {
-        const QString label = Schema::columnLabel(m.captured(2));
-        if (m.captured(1) == QLatin1String("len"))
-            return QStringLiteral("“%1”的内容超过 %2 个字符，未保存。").arg(label, m.captured(3));
-        if (m.captured(1) == QLatin1String("date"))
-            return QStringLiteral("“%1”不是有效的日期，未保存。").arg(label);
-        return QStringLiteral("“%1”不是有效的数字，未保存。").arg(label);
-    }
-    // A trigger's own refusal was written for the user's eyes.
-    if (db && sqlite3_extended_errcode(db) == SQLITE_CONSTRAINT_TRIGGER)
-        return raw;
-    return QStringLiteral("数据库操作没有完成，数据未改变。");
-}
-
-DbError engineError(sqlite3* db, int code, const QString& sql) {
-    QString detail = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(code));
-    detail += QStringLiteral("（错误码 %1）").arg(code);
-    if (!sql.trimmed().isEmpty())
-        detail += QLatin1Char('\n') + sql.trimmed();
-    return DbError(readableDbError(db, code), detail);
-}
-
 Connection::Connection() = default;
 
 Connection::~Connection() {
@@ -151,7 +104,7 @@ Connection::~Connection() {
 }
 
 QString Connection::readOnlyMessage() {
-    return QStringLiteral("数据库文件是只读的，只能查看，不能保存。");
+    return EngineErrors::readOnlyMessage();
 }
 
 std::function<bool(const QString&)> Connection::writableProbe;
@@ -195,7 +148,7 @@ sqlite3* Connection::openHandle(bool create) const {
     if (rc == SQLITE_OK)
         rc = sqlite3_key(db, m_key.constData(), int(m_key.size()));
     if (rc != SQLITE_OK) {
-        const DbError error = engineError(db, rc);
+        const DbError error = EngineErrors::engineError(db, rc);
         sqlite3_close(db);
         throw error;
     }
@@ -229,12 +182,13 @@ void Connection::open(const QString& path, const QString& key, bool create) {
             throw DbError(e.message().section(QLatin1Char('\n'), 0, 0)); // the reason, not the statement
         }
         if (!create)
-            Schema::check(*this);
+            SchemaTables::check(m_db);
         if (!m_readOnly) {
             Statement(m_db, QStringLiteral("pragma journal_mode = wal")).step();
             recover();
             if (!create)
-                Schema::upgrade(*this);
+                SchemaTables::upgrade(m_db);
+            checkpoint();
         }
         Statement(m_db, QStringLiteral("pragma foreign_keys = off")).step();
     } catch (...) {
@@ -451,7 +405,7 @@ void Connection::finishBackup() {
 
 void Connection::backupTo(const QString& target, const std::function<bool(int, int)>& progress) {
     if (isLiveFile(target, m_path))
-        throw DbError(QStringLiteral("不能把数据备份到正在使用的数据文件本身。"));
+        throw DbError::refusal(QStringLiteral("不能把数据备份到正在使用的数据文件本身。"));
     Backup::writeFile(handle(), m_key, target, progress);
 }
 
@@ -460,9 +414,9 @@ QString Connection::restoreFrom(const QString& file, const std::function<bool(in
     if (m_readOnly)
         throw DbError(readOnlyMessage());
     if (isLiveFile(file, m_path))
-        throw DbError(QStringLiteral("所选文件就是正在使用的数据文件。"));
+        throw DbError::refusal(QStringLiteral("所选文件就是正在使用的数据文件。"));
     if (inTransaction())
-        throw DbError(QStringLiteral("还有未完成的保存，请稍后再试。"));
+        throw DbError::refusal(QStringLiteral("还有未完成的保存，请稍后再试。"));
     const QString folder = m_backupFolder.isEmpty() ? Backup::folderFor(m_path) : m_backupFolder;
     if (!QDir().mkpath(folder))
         throw DbError(QStringLiteral("无法建立备份文件夹 %1").arg(nativePath(folder)));
@@ -481,7 +435,7 @@ QString Connection::restoreFrom(const QString& file, const std::function<bool(in
         try {
             candidate.open(copy, QString::fromUtf8(m_passphrase));
         } catch (const DbError& e) {
-            throw DbError(QStringLiteral("所选文件不能用来恢复：%1").arg(e.message()));
+            throw DbError::refusal(QStringLiteral("所选文件不能用来恢复：%1").arg(e.message()));
         }
         // A backup of the same second (a restore just before this one) is never written over: it holds the
         // data that restore replaced.
@@ -496,7 +450,7 @@ QString Connection::restoreFrom(const QString& file, const std::function<bool(in
         removeCopy();
         throw;
     }
-    Schema::check(*this);
+    SchemaTables::check(m_db);
     checkpointNow(m_db, SQLITE_CHECKPOINT_TRUNCATE);
     return kept;
 }

@@ -127,8 +127,3 @@ private:
     std::unique_ptr<Backup::Job> m_backupJob;
     std::unique_ptr<QTimer> m_backupTimer; // watches the job from this thread
 };
-
-// Turns an engine error into a message for the user (constraint names become field names).
-QString readableDbError(sqlite3* db, int code);
-// The same message as an error to throw, with the engine's own words and the statement as its detail.
-DbError engineError(sqlite3* db, int code, const QString& sql = {});

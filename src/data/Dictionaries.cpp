@@ -1,7 +1,9 @@
 #include "Dictionaries.h"
 
 #include "Connection.h"
+#include "Dataset.h"
 #include "DbError.h"
+#include "JetDialect.h"
 #include "Transaction.h"
 #include "Trash.h"
 
@@ -100,7 +102,7 @@ QString categoryNameOfCode(Connection& con, Codes::Kind kind, const QString& cod
 QString requireText(Dict d, const QString& text) {
     const QString name = clean(text);
     if (name.isEmpty())
-        throw DbError(QStringLiteral("请输入新的[%1]！").arg(label(d)));
+        throw DbError::refusal(QStringLiteral("请输入新的[%1]！").arg(label(d)));
     return name;
 }
 
@@ -183,6 +185,14 @@ QStringList itemsOfCode(Connection& con, Codes::Kind kind, const QString& catego
         QStringLiteral("code"), categoryCode);
 }
 
+void openItemsOfCode(Dataset& items, Codes::Kind kind, const QString& categoryCode) {
+    items.close();
+    // Quoted: a code may hold a quote.
+    items.setSql(QStringLiteral("select * from ") + table(Dictionaries::items(kind)) +
+                 QStringLiteral(" where fbianma = ") + JetDialect::quoted(categoryCode));
+    items.open();
+}
+
 QStringList categoryCodesWithItemsLike(Connection& con, Codes::Kind kind, const QString& text) {
     return readColumn(con,
                       QStringLiteral("select distinct fbianma from %1 where instr(lower(xiangmu), lower(:text)) > 0")
@@ -209,7 +219,7 @@ std::optional<ItemCategory> categoryOfItem(Connection& con, Codes::Kind kind, co
 
 AddResult add(Connection& con, Dict d, const QString& text) {
     if (isItem(d))
-        throw DbError(QStringLiteral("[%1]须在它的类别下添加。").arg(label(d)));
+        throw DbError::refusal(QStringLiteral("[%1]须在它的类别下添加。").arg(label(d)));
     const QString name = requireText(d, text);
     const Info i = info(d);
     // The lookup, the code and the insert see one state of the file: another copy adding at the same
@@ -234,7 +244,7 @@ AddResult add(Connection& con, Dict d, const QString& text) {
 AddResult addItem(Connection& con, Codes::Kind kind, const QString& categoryName, const QString& itemName) {
     const QString category = clean(categoryName);
     if (category.isEmpty())
-        throw DbError(QStringLiteral("请先选择[%1]！").arg(label(categories(kind))));
+        throw DbError::refusal(QStringLiteral("请先选择[%1]！").arg(label(categories(kind))));
     const Dict d = items(kind);
     const QString name = requireText(d, itemName);
     Transaction tx(con);
@@ -276,7 +286,7 @@ int remove(Connection& con, Dict d, const QString& entry, const QString& account
     // Whatever a list shows: an item under any row of this name keeps the category alive. The check and the
     // delete are one transaction, so no copy adds an item in between.
     if (hasItems(con, d, entry))
-        throw DbError(itemsFirstMessage(kindOf(d)));
+        throw DbError::refusal(itemsFirstMessage(kindOf(d)));
     // The entry waits in the trash, copied in the delete's transaction.
     Trash::keep(con, QLatin1String(i.table), QStringLiteral("%1 = :name").arg(QLatin1String(i.column)),
                 {{QStringLiteral("name"), entry}}, account);

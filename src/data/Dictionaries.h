@@ -7,6 +7,7 @@
 #include <optional>
 
 class Connection;
+class Dataset;
 
 // The nine pick-list dictionaries of the quick-entry window: reading them, adding entries (categories and
 // items with their codes), deleting and renaming. An entry is identified by its text. Texts compare as the
@@ -59,6 +60,9 @@ bool contains(Connection& con, Dict d, const QString& typed);
 
 // The items under a category code, in id order.
 QStringList itemsOfCode(Connection& con, Codes::Kind kind, const QString& categoryCode);
+// Opens a dataset over the item table's rows under a category code (every column, the table's order): the
+// picker's item list. A failed open leaves it closed.
+void openItemsOfCode(Dataset& items, Codes::Kind kind, const QString& categoryCode);
 // The items of the category with this name, in id order; nullopt when there is no such category.
 std::optional<QStringList> itemsOfCategory(Connection& con, Codes::Kind kind, const QString& categoryName);
 

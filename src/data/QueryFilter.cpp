@@ -68,16 +68,6 @@ QString trimmed(const QString& text) {
     return text.mid(begin, end - begin);
 }
 
-std::optional<std::pair<QDate, QDate>> dateRange(const Controls& c) {
-    if (c.currentMonth) {
-        const QDate today = Periods::today();
-        return std::pair{Periods::monthBegin(today), Periods::monthEnd(today)};
-    }
-    if (c.pickersEnabled)
-        return std::pair{c.from, c.to};
-    return std::nullopt;
-}
-
 Conditions conditions(const Controls& c) {
     Conditions out;
     if (c.currentMonth) {

@@ -4,7 +4,6 @@
 #include <QMap>
 #include <QString>
 #include <QStringList>
-#include <optional>
 
 class Connection;
 
@@ -48,9 +47,6 @@ struct Conditions {
 // The where and having texts in the Jet dialect. On the detail and balance tabs only the date and
 // person filters count.
 Conditions conditions(const Controls& c);
-
-// The date range in force (both inclusive), or none for 所有日期.
-std::optional<std::pair<QDate, QDate>> dateRange(const Controls& c);
 
 // The statement of the active tab in the Jet dialect, ordered by date and id (the balance has no order).
 QString statement(const Controls& c);

@@ -20,11 +20,11 @@ int listNumber(const QString& text, int low, int high) {
 QDate monthStart(const QString& yearText, const QString& monthText) {
     const int y = listNumber(yearText, FirstYear, LastYear);
     if (y < 0)
-        throw DbError(QStringLiteral("“%1”不是有效的年份，请选择 %2 年到 %3 年之间的年份。")
-                          .arg(yearText.trimmed(), QString::number(FirstYear), QString::number(LastYear)));
+        throw DbError::refusal(QStringLiteral("“%1”不是有效的年份，请选择 %2 年到 %3 年之间的年份。")
+                                   .arg(yearText.trimmed(), QString::number(FirstYear), QString::number(LastYear)));
     const int m = listNumber(monthText, 1, 12);
     if (m < 0)
-        throw DbError(QStringLiteral("“%1”不是有效的月份，请选择 1 月到 12 月。").arg(monthText.trimmed()));
+        throw DbError::refusal(QStringLiteral("“%1”不是有效的月份，请选择 1 月到 12 月。").arg(monthText.trimmed()));
     return QDate(y, m, 1);
 }
 
@@ -84,8 +84,8 @@ ReportPeriod period(PeriodMode mode, const QString& fromYear, const QString& fro
     }
     const QDate lastMonth = monthStart(toYear, toMonth);
     if (lastMonth < p.first)
-        throw DbError(QStringLiteral("结束月份（%1%2）早于开始月份（%3%4），请重新选择报表期间。")
-                          .arg(toYear.trimmed(), toMonth.trimmed(), fromYear.trimmed(), fromMonth.trimmed()));
+        throw DbError::refusal(QStringLiteral("结束月份（%1%2）早于开始月份（%3%4），请重新选择报表期间。")
+                                   .arg(toYear.trimmed(), toMonth.trimmed(), fromYear.trimmed(), fromMonth.trimmed()));
     p.last = lastMonth.addMonths(1).addDays(-1);
     p.text =
         QStringLiteral("( ") + fromYear + fromMonth + QStringLiteral(" - ") + toYear + toMonth + QStringLiteral(" )");

@@ -1,7 +1,7 @@
 #include "Statement.h"
 
-#include "Connection.h"
 #include "DbError.h"
+#include "EngineErrors.h"
 #include "Format.h"
 #include "JetDialect.h"
 
@@ -16,7 +16,7 @@ Statement::Statement(sqlite3* db, const QString& sql) : m_db(db), m_sql(sql) {
     const QByteArray text = sql.toUtf8();
     const int rc = sqlite3_prepare_v2(db, text.constData(), int(text.size()), &m_stmt, nullptr);
     if (rc != SQLITE_OK) {
-        const DbError error = engineError(db, rc, sql);
+        const DbError error = EngineErrors::engineError(db, rc, sql);
         sqlite3_finalize(m_stmt);
         m_stmt = nullptr;
         throw error;
@@ -69,21 +69,21 @@ void Statement::bind(int index, const QVariant& value) {
         case QMetaType::Float: {
             const double v = value.toDouble();
             if (!std::isfinite(v))
-                throw DbError(QStringLiteral("金额不是有效的数字，未保存。"));
+                throw DbError::refusal(QStringLiteral("金额不是有效的数字，未保存。"));
             rc = sqlite3_bind_double(m_stmt, index, v);
             break;
         }
         default: {
             const QString string = value.toString();
             if (string.contains(QChar(0)))
-                throw DbError(JetDialect::nulMessage());
+                throw DbError::refusal(JetDialect::nulMessage());
             const QByteArray text = string.toUtf8();
             rc = sqlite3_bind_text(m_stmt, index, text.constData(), int(text.size()), SQLITE_TRANSIENT);
         }
         }
     }
     if (rc != SQLITE_OK)
-        throw engineError(m_db, rc, m_sql);
+        throw EngineErrors::engineError(m_db, rc, m_sql);
 }
 
 bool Statement::step() {
@@ -92,7 +92,7 @@ bool Statement::step() {
         return true;
     if (rc == SQLITE_DONE)
         return false;
-    const DbError error = engineError(m_db, rc, m_sql);
+    const DbError error = EngineErrors::engineError(m_db, rc, m_sql);
     sqlite3_reset(m_stmt);
     throw error;
 }

@@ -6,9 +6,7 @@
 #include "DbError.h"
 #include "Dictionaries.h"
 #include "Format.h"
-#include "Passwords.h"
 #include "Periods.h"
-#include "Transaction.h"
 #include "Trash.h"
 
 #include <QCoreApplication>
@@ -146,7 +144,7 @@ void TDM::connectDatasetEvents() {
     // Deleted records wait in the trash, and every save or delete of them can be taken back.
     for (Dataset* ds : {ADOQ, ADOQincom, ADOQchaxun, ADOQschaxun}) {
         ds->keepDeleted = [this](const QString& table, const QString& where, const QVariantMap& params) {
-            return Trash::keep(ADOCon, table, where, params, accountName());
+            return Trash::keep(ADOCon, table, where, params, accounts.accountName());
         };
         ds->changesWritten = [this](const QList<Dataset::Change>& changes) { undoStack->record(changes); };
     }
@@ -173,14 +171,14 @@ void TDM::checkItemOfCategory(Dataset& ds, bool expenses) {
     const QString word = expenses ? QStringLiteral("支出") : QStringLiteral("收入");
     const auto owner = Dictionaries::categoryOfItem(ADOCon, kind, item);
     if (!owner || owner->name.isEmpty())
-        throw DbError(QStringLiteral("[%1项目]“%2”不在任何[%1类别]中，请从列表中选择项目。").arg(word, item));
+        throw DbError::refusal(QStringLiteral("[%1项目]“%2”不在任何[%1类别]中，请从列表中选择项目。").arg(word, item));
     if (category.isEmpty()) {
         ds.setText(QStringLiteral("leibie"), owner->name);
         return;
     }
     if (!Dictionaries::sameEntry(category, owner->name))
-        throw DbError(QStringLiteral("[%1项目]“%2”属于[%1类别]“%3”，不属于“%4”，请重新选择项目。")
-                          .arg(word, item, owner->name, category));
+        throw DbError::refusal(QStringLiteral("[%1项目]“%2”属于[%1类别]“%3”，不属于“%4”，请重新选择项目。")
+                                   .arg(word, item, owner->name, category));
 }
 
 void TDM::ADOQBeforeInsert(Dataset& ds) {
@@ -191,9 +189,8 @@ void TDM::ADOQAfterInsert(Dataset& ds) {
     applyDefaults(ds, LastExpenseTeller, LastExpenseDate, LastExpenseMethod);
 }
 
-void TDM::ADOQAfterPost(Dataset&) {
-    if (refreshExpenseDayBars)
-        refreshExpenseDayBars();
+void TDM::ADOQAfterPost(Dataset& ds) {
+    emit recordsChanged(Codes::Kind::Expense, ds.value(QStringLiteral("datee")).toDate());
 }
 
 void TDM::ADOQAfterDelete(Dataset&) {
@@ -208,9 +205,8 @@ void TDM::ADOQincomAfterInsert(Dataset& ds) {
     applyDefaults(ds, LastIncomeTeller, LastIncomeDate, LastIncomeMethod);
 }
 
-void TDM::ADOQincomAfterPost(Dataset&) {
-    if (refreshIncomeDayBars)
-        refreshIncomeDayBars();
+void TDM::ADOQincomAfterPost(Dataset& ds) {
+    emit recordsChanged(Codes::Kind::Income, ds.value(QStringLiteral("datee")).toDate());
 }
 
 void TDM::ADOQincomAfterDelete(Dataset&) {
@@ -306,42 +302,19 @@ void TDM::recordDefaults(Dataset& ds, QString& teller, QString& date, QString& m
 }
 
 void TDM::applyDefaults(Dataset& ds, const QString& teller, const QString& date, const QString& method) {
-    const int tab = activePeriodTab ? activePeriodTab() : 0;
-    if (tab <= 0)
+    switch (newRecordDate.from) {
+    case NewRecordDate::From::Today:
         ds.setValue(QStringLiteral("datee"), Periods::today());
-    else if (tab <= 31)
-        ds.setValue(QStringLiteral("datee"), Periods::dayInCurrentMonth(tab));
-    else
+        break;
+    case NewRecordDate::From::Day:
+        ds.setValue(QStringLiteral("datee"), newRecordDate.day);
+        break;
+    case NewRecordDate::From::CurrentRecord:
         ds.setText(QStringLiteral("datee"), date);
+        break;
+    }
     ds.setText(QStringLiteral("teller"), teller);
     ds.setText(QStringLiteral("zffs"), method);
-}
-
-bool TDM::checkUserPassword(int userId, const QString& password) {
-    const QVariant stored =
-        ADOCon.scalar(QStringLiteral("select psw from users where id = :id"), {{QStringLiteral("id"), userId}});
-    return !stored.isNull() && Passwords::verify(password, stored.toString());
-}
-
-bool TDM::checkPassword(const QString& userName, const QString& password, int* userId) {
-    Statement st = ADOCon.prepare(QStringLiteral("select id, psw from users where username = :name order by id"));
-    st.bind(QStringLiteral("name"), userName);
-    while (st.step()) {
-        if (Passwords::verify(password, st.text(1))) {
-            if (userId)
-                *userId = int(st.int64(0));
-            return true;
-        }
-    }
-    return false;
-}
-
-void TDM::setUserPassword(int userId, const QString& password) {
-    if (const QString error = Passwords::lengthError(password); !error.isEmpty())
-        throw DbError(error);
-    if (ADOCon.exec(QStringLiteral("update users set psw = :psw where id = :id"),
-                    {{QStringLiteral("psw"), Passwords::hash(password)}, {QStringLiteral("id"), userId}}) == 0)
-        throw DbError(QStringLiteral("用户不存在，密码未修改。"));
 }
 
 bool TDM::hasRecords() {
@@ -351,99 +324,12 @@ bool TDM::hasRecords() {
            !ADOCon.scalar(QStringLiteral("select top 1 id from sincome")).isNull();
 }
 
-bool TDM::loginRequired() {
-    const QVariant v = ADOCon.scalar(QStringLiteral("select flagg from flagg where flagname = 'dl'"));
-    return v.isNull() || v.toLongLong() != 0;
-}
-
-void TDM::setLoginRequired(bool required) {
-    const QString value = required ? QStringLiteral("-1") : QStringLiteral("0");
-    // A file whose setting row went missing gets it back: otherwise the switch would be shown but not kept.
-    Transaction tx(ADOCon);
-    if (ADOCon.scalar(QStringLiteral("select count(*) from flagg where flagname = 'dl'")).toInt() == 0)
-        ADOCon.exec(QStringLiteral("insert into flagg (flagname, flagg) values ('dl', ") + value + QStringLiteral(")"));
-    else
-        ADOCon.exec(QStringLiteral("update flagg set flagg = ") + value + QStringLiteral(" where flagname = 'dl'"));
-    tx.commit();
-}
-
-QStringList TDM::loginUserNames() {
-    QStringList names;
-    Statement st = ADOCon.prepare(QStringLiteral("select username from users where qx = true order by id"));
-    while (st.step())
-        names << st.text(0);
-    return names;
-}
-
-int TDM::logIn(const QString& userName, const QString& password) {
-    // Names are unique ignoring case; older files may still hold two alike: the first whose password fits.
-    Statement st =
-        ADOCon.prepare(QStringLiteral("select id, psw from users where username = :name and qx = true order by id"));
-    st.bind(QStringLiteral("name"), userName);
-    while (st.step()) {
-        if (Passwords::verify(password, st.text(1))) {
-            loggedInUserId = int(st.int64(0));
-            return loggedInUserId;
-        }
-    }
-    return 0;
-}
-
-QString TDM::accountName() {
-    if (loggedInUserId == 0)
-        return {};
-    return ADOCon
-        .scalar(QStringLiteral("select username from users where id = :id"), {{QStringLiteral("id"), loggedInUserId}})
-        .toString();
+void TDM::ADOQusersBeforePost(Dataset& ds) {
+    accounts.checkUserRecord(ds);
 }
 
 void TDM::undoLastChange() {
-    undoStack->undo(accountName());
-}
-
-QString TDM::administratorName() {
-    return ADOCon.scalar(QStringLiteral("select username from users  where id = 1")).toString();
-}
-
-bool TDM::userNameTaken(const QString& userName, int exceptId) {
-    return ADOCon
-               .scalar(QStringLiteral("select count(*) from users where username = :name and id <> :id"),
-                       {{QStringLiteral("name"), userName}, {QStringLiteral("id"), exceptId}})
-               .toInt() > 0;
-}
-
-bool TDM::changeAdministrator(const QString& userName, const QString* password) {
-    if (!password && administratorName() == userName)
-        return false;
-    Transaction tx(ADOCon);
-    if (ADOCon.exec(QStringLiteral("update users set username = :name where id = 1"),
-                    {{QStringLiteral("name"), userName}}) == 0)
-        throw DbError(QStringLiteral("管理员账号不存在，没有修改。"));
-    if (password)
-        setUserPassword(AdministratorId, *password);
-    tx.commit();
-    return true;
-}
-
-void TDM::ADOQusersBeforePost(Dataset& ds) {
-    const QString name = ds.asText(QStringLiteral("username")).trimmed();
-    if (name.isEmpty())
-        throw DbError(QStringLiteral("请输入用户名！"));
-    const QVariant id = ds.value(QStringLiteral("id"));
-    if (userNameTaken(name, id.isNull() ? 0 : id.toInt()))
-        throw DbError(QStringLiteral("用户名“%1”已经有人使用，请换一个。").arg(name));
-    if (name != ds.asText(QStringLiteral("username")))
-        ds.setText(QStringLiteral("username"), name);
-    // A yes/no column left empty is "no", as in the file this program replaced; the column takes no null.
-    if (ds.value(QStringLiteral("qx")).isNull())
-        ds.setValue(QStringLiteral("qx"), false);
-    // What the grid holds is either the stored hash or a password just typed; only the latter is hashed.
-    const QVariant psw = ds.value(QStringLiteral("psw"));
-    if (!psw.isNull() && !Passwords::isHash(psw.toString())) {
-        if (const QString error = Passwords::lengthError(psw.toString()); !error.isEmpty())
-            throw DbError(error);
-        ds.setValue(QStringLiteral("psw"), Passwords::hash(psw.toString().trimmed()));
-    }
+    undoStack->undo(accounts.accountName());
 }
 
 void TDM::backupTo(const QString& target, const std::function<bool(int, int)>& progress) {
@@ -454,7 +340,7 @@ QString TDM::restoreFrom(const QString& file, const std::function<bool(int, int)
     const QList<Dataset*> all = findChildren<Dataset*>(Qt::FindDirectChildrenOnly);
     for (Dataset* ds : all)
         if (ds->isOpen() && ds->state() != Dataset::State::Browse)
-            throw DbError(QStringLiteral("还有没保存的修改，请先保存或取消，再恢复。"));
+            throw DbError::refusal(QStringLiteral("还有没保存的修改，请先保存或取消，再恢复。"));
     QList<Dataset*> wereOpen;
     for (Dataset* ds : all) {
         if (ds->isOpen()) {
@@ -472,7 +358,7 @@ QString TDM::restoreFrom(const QString& file, const std::function<bool(int, int)
     for (Dataset* ds : wereOpen)
         ds->open();
     if (!error.isNull())
-        throw DbError(error);
+        throw DbError::refusal(error);
     undoStack->clear(); // its steps belong to the data just replaced
     return kept;
 }

@@ -1,9 +1,12 @@
 #pragma once
 
+#include "Accounts.h"
+#include "Codes.h"
 #include "Connection.h"
 #include "Dataset.h"
 #include "UndoStack.h"
 
+#include <QDate>
 #include <QObject>
 #include <functional>
 
@@ -31,6 +34,8 @@ public:
     const QString& lastError() const { return m_lastError; }
 
     Connection ADOCon;
+    // The users' accounts, the session of this run and the login setting.
+    Accounts accounts{ADOCon};
 
     Dataset* ADOQ;
     Dataset* ADOQincom;
@@ -53,8 +58,6 @@ public:
     UndoStack* undoStack;
     // The deleted records and entries waiting in the trash, newest first (read-only).
     Dataset* ADOQtrash;
-    // The account deletes are stamped with: the logged-in user's name, empty when nobody logged in.
-    QString accountName();
     // Takes back the newest step of undoStack (see UndoStack::undo).
     void undoLastChange();
 
@@ -67,12 +70,15 @@ public:
     QString SelectedExpenseCategoryCode, ChosenExpenseItem, ChosenExpenseCategory;
     QString SelectedIncomeCategoryCode, ChosenIncomeItem, ChosenIncomeCategory;
 
-    // Installed by the main window: the position of the active period tab (0 "本月", 1..31, 32 "自定义月份"),
-    // and the day-bar refreshes run after a record is saved. A refresh reports its own errors: a saved
-    // record stays saved whatever happens to the bars.
-    std::function<int()> activePeriodTab;
-    std::function<void()> refreshExpenseDayBars;
-    std::function<void()> refreshIncomeDayBars;
+    // The date a new record of the entry datasets starts with, handed in by the page that shows them each
+    // time it shows a period: today, one day, or the date of the record current when the insert began.
+    struct NewRecordDate {
+        enum class From { Today, Day, CurrentRecord };
+        From from = From::Today;
+        QDate day;          // From::Day
+        int missingDay = 0; // a day the shown month lacks (the entry datasets then stay closed), or 0
+    };
+    NewRecordDate newRecordDate;
 
     // The dataset events of the entry datasets, the combined detail and the item lists.
     void ADOQBeforeInsert(Dataset& ds);
@@ -91,36 +97,10 @@ public:
     // a DbError saying so. A record whose category and item are those already stored passes as it is.
     void checkItemOfCategory(Dataset& ds, bool expenses);
 
-    // Passwords of users: compared and set here only, stored as salted hashes.
-    bool checkUserPassword(int userId, const QString& password);
-    bool checkPassword(const QString& userName, const QString& password, int* userId = nullptr);
-    void setUserPassword(int userId, const QString& password);
-
     // True when the file holds any expense or income record (false for a new, empty file).
     bool hasRecords();
 
-    // The flagg row 'dl': true when the login asks for a user name and password (also when the row is missing).
-    bool loginRequired();
-    void setLoginRequired(bool required);
-
-    // The session: who logged in at start (0: nobody, the login was not asked for). Rights follow the id,
-    // never a name or a text on screen; the administrator is the account with id 1.
-    static constexpr int AdministratorId = 1;
-    int loggedInUserId = 0;
-    bool administratorAtWork() const { return loggedInUserId == AdministratorId; }
-    // The names offered at login: users who may log in, in id order.
-    QStringList loginUserNames();
-    // The id of the account that may log in with this name and password, or 0. On success it becomes the
-    // session's user.
-    int logIn(const QString& userName, const QString& password);
-    QString administratorName();
-    // True when an account other than exceptId has this name (compared as user names are, ignoring case).
-    bool userNameTaken(const QString& userName, int exceptId);
-    // Renames the administrator and, when a password is given, sets it too; in one transaction. Returns
-    // false when nothing changed (the same name and no password).
-    bool changeAdministrator(const QString& userName, const QString* password);
-    // ADOQusers before a post: the user name trimmed, refused when empty or taken; a password typed into
-    // the grid trimmed and stored as its hash (refused whole when longer than Passwords::MaxLength).
+    // ADOQusers before a post: see Accounts::checkUserRecord.
     void ADOQusersBeforePost(Dataset& ds);
 
     // Backups by hand and the restore of one (see Connection). The restore closes every open dataset,
@@ -129,6 +109,11 @@ public:
     // the data replaced.
     void backupTo(const QString& target, const std::function<bool(int, int)>& progress = {});
     QString restoreFrom(const QString& file, const std::function<bool(int, int)>& progress = {});
+
+signals:
+    // A record of an entry dataset was stored, dated date. Whoever shows sums of the records listens; a
+    // listener reports its own errors: a saved record stays saved whatever happens to the sums.
+    void recordsChanged(Codes::Kind kind, const QDate& date);
 
 private:
     Dataset* make(const QString& name, const QString& sql, const FieldList& fields, const QString& table = {});

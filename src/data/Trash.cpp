@@ -197,13 +197,13 @@ RestoreResult restore(Connection& con, const QList<qint64>& trashIds, Ids ids) {
         std::optional<Row> row = readRow(con, trashId);
         if (!row) {
             if (ids == Ids::KeepOnly)
-                throw DbError(QStringLiteral("回收站里已没有这条记录（可能已被另一个程序恢复或清空）。"));
+                throw DbError::refusal(QStringLiteral("回收站里已没有这条记录（可能已被另一个程序恢复或清空）。"));
             continue; // restored or emptied by another copy meanwhile: nothing to do
         }
         if (isRecordTable(row->source)) {
             const bool taken = idTaken(con, row->source, row->recordId);
             if (taken && ids == Ids::KeepOnly)
-                throw DbError(QStringLiteral("这条记录已被另一个程序恢复或重新使用了它的编号。"));
+                throw DbError::refusal(QStringLiteral("这条记录已被另一个程序恢复或重新使用了它的编号。"));
             insertRow(con, row->source, row->values, taken ? QVariant() : row->recordId);
             ++result.restored;
             if (taken)

@@ -31,7 +31,7 @@ QString recordText(const QVariantMap& values) {
 // The file no longer holds what the step left: this step can never be taken back.
 struct Overtaken : DbError {
     explicit Overtaken(const QString& message = QStringLiteral("这条记录已被其他程序修改或删除，无法撤销。"))
-        : DbError(message) {}
+        : DbError(message, {}, Kind::Refusal) {}
 };
 
 } // namespace

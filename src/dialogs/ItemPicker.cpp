@@ -4,7 +4,6 @@
 #include "Dataset.h"
 #include "Dictionaries.h"
 #include "Guard.h"
-#include "JetDialect.h"
 
 #include <QKeyEvent>
 #include <QLabel>
@@ -164,10 +163,8 @@ void ItemPicker::applyFilter() {
         filterItems();
         return;
     }
-    const Codes::Kind kind = m_setup.itemTable == Dictionaries::table(Dictionaries::Dict::ExpenseItems)
-                                 ? Codes::Kind::Expense
-                                 : Codes::Kind::Income;
-    const QStringList withItems = Dictionaries::categoryCodesWithItemsLike(categories->connection(), kind, text);
+    const QStringList withItems =
+        Dictionaries::categoryCodesWithItemsLike(categories->connection(), m_setup.kind, text);
     int first = -1, firstByName = -1;
     for (int r = 0; r < count; ++r) {
         const bool byName = categories->textAt(r, nameField).contains(text, Qt::CaseInsensitive);
@@ -253,12 +250,8 @@ void ItemPicker::loadItems() {
     const QString code = categories->asText(QStringLiteral("bianma"));
     *m_setup.selectedCategoryCode = code;
     m_listedCategory = categories->asText(QStringLiteral("leibie"));
-    Dataset* items = m_setup.items;
-    items->close();
-    // Quoted: a code may hold a quote. A failed open leaves the list closed, so 确定 then does nothing.
-    items->setSql(QStringLiteral("select * from ") + m_setup.itemTable + QStringLiteral(" where fbianma = ") +
-                  JetDialect::quoted(code));
-    items->open();
+    // A failed open leaves the list closed, so 确定 then does nothing.
+    Dictionaries::openItemsOfCode(*m_setup.items, m_setup.kind, code);
     filterItems();
 }
 

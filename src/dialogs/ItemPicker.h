@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Codes.h"
+
 #include <QDialog>
 
 class DataGrid;
@@ -18,9 +20,9 @@ public:
     struct Setup {
         QString objectName;
         QString caption;
-        Dataset* categories = nullptr; // fields id, bianma, leibie; opened by the data module
-        Dataset* items = nullptr;      // fields id, bianma (full code), fbianma, zbianma, xiangmu
-        QString itemTable;             // the table the items are read from
+        Dataset* categories = nullptr;           // fields id, bianma, leibie; opened by the data module
+        Dataset* items = nullptr;                // fields id, bianma (full code), fbianma, zbianma, xiangmu
+        Codes::Kind kind = Codes::Kind::Expense; // expense or income dictionaries
         QString* selectedCategoryCode = nullptr;
         QString* chosenItem = nullptr;
         QString* chosenCategory = nullptr;

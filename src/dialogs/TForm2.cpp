@@ -15,7 +15,7 @@ ItemPicker::Setup expenseSetup() {
     s.caption = QStringLiteral("支出项目选择");
     s.categories = DM->ADOQclass;
     s.items = DM->ADOQuery;
-    s.itemTable = QStringLiteral("xiangmu");
+    s.kind = Codes::Kind::Expense;
     s.selectedCategoryCode = &DM->SelectedExpenseCategoryCode;
     s.chosenItem = &DM->ChosenExpenseItem;
     s.chosenCategory = &DM->ChosenExpenseCategory;

@@ -103,7 +103,7 @@ TForm5::TForm5(QWidget* parent) : QDialog(parent) {
 
     stack->addWidget(m_fields);
     stack->addWidget(Panel2);
-    stack->setCurrentWidget(Panel2); // visible at design: covers the login controls
+    stack->setCurrentWidget(Panel2); // shown first: covers the login controls until the setting says whether to ask
 
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
@@ -143,9 +143,9 @@ void TForm5::FormShow() {
     // A setting that cannot be read asks for the password: the safe side, and never a window left waiting.
     bool ask = true;
     try {
-        ask = DM->loginRequired();
+        ask = DM->accounts.loginRequired();
     } catch (const DbError& e) {
-        MsgBox::critical(this, e.message(), MsgBox::appCaption(), e.detail());
+        showError(this, e);
     }
     if (!ask) {
         static_cast<QStackedLayout*>(layout())->setCurrentWidget(Panel2);
@@ -155,7 +155,7 @@ void TForm5::FormShow() {
     static_cast<QStackedLayout*>(layout())->setCurrentWidget(m_fields);
     ComboBox1->setFocus();
     ComboBox1->clear();
-    ComboBox1->addItems(DM->loginUserNames());
+    ComboBox1->addItems(DM->accounts.loginUserNames());
     ComboBox1->setCurrentIndex(-1);
     ComboBox1->setEditText(QString());
 }
@@ -179,7 +179,8 @@ void TForm5::TimerWaitTimer() {
 }
 
 QString TForm5::userMarker(int userId, const QString& userName) {
-    return userId == TDM::AdministratorId ? QStringLiteral("用户[管理员]") : QStringLiteral("用户[%1]").arg(userName);
+    return userId == Accounts::AdministratorId ? QStringLiteral("用户[管理员]")
+                                               : QStringLiteral("用户[%1]").arg(userName);
 }
 
 void TForm5::BitBtn1Click() {
@@ -196,7 +197,7 @@ void TForm5::BitBtn1Click() {
         return;
     }
     const QString password = Edit2->text().trimmed();
-    const int id = DM->logIn(name, password);
+    const int id = DM->accounts.logIn(name, password);
     if (id == 0) {
         throttle.failed(name); // the wait runs from the failure, also while the message shows
         MsgBox::warning(this, QStringLiteral("用户名或密码有误！"));

@@ -15,7 +15,7 @@ ItemPicker::Setup incomeSetup() {
     s.caption = QStringLiteral("收入项目选择");
     s.categories = DM->ADOQuery1;
     s.items = DM->ADOQuery2;
-    s.itemTable = QStringLiteral("sxiangmu");
+    s.kind = Codes::Kind::Income;
     s.selectedCategoryCode = &DM->SelectedIncomeCategoryCode;
     s.chosenItem = &DM->ChosenIncomeItem;
     s.chosenCategory = &DM->ChosenIncomeCategory;

@@ -104,7 +104,7 @@ void TrashWindow::refresh() {
     TrashGrid->setColumns(trashColumns());
     TrashGrid->clearRowSelection();
     const bool writable = present && !DM->ADOCon.isReadOnly();
-    const bool admin = DM->administratorAtWork();
+    const bool admin = DM->accounts.administratorAtWork();
     const int rows = present ? ds->recordCount() : 0;
     TrashRestore->setEnabled(writable && rows > 0);
     TrashEmpty->setEnabled(writable && admin && rows > 0);
@@ -153,7 +153,7 @@ void TrashWindow::RestoreClick() {
 
 void TrashWindow::EmptyClick() {
     Dataset* ds = DM->ADOQtrash;
-    if (!DM->administratorAtWork() || !ds->isOpen() || ds->isEmpty())
+    if (!DM->accounts.administratorAtWork() || !ds->isOpen() || ds->isEmpty())
         return;
     if (!MsgBox::question(
             this,

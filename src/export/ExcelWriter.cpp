@@ -348,7 +348,7 @@ QString sizeProblem(const ExcelSheet& sheet) {
 QByteArray workbookStream(const ExcelSheet& sheet, const Progress& progress) {
     const QString problem = sizeProblem(sheet);
     if (!problem.isEmpty())
-        throw DbError(problem);
+        throw DbError::refusal(problem);
     SharedStrings strings;
     SheetWriter w(strings);
     const int columns = int(sheet.columns.size());
@@ -378,7 +378,7 @@ QByteArray workbookStream(const ExcelSheet& sheet, const Progress& progress) {
 Result write(const QString& path, const ExcelSheet& sheet, const Progress& progress) {
     const QString problem = sizeProblem(sheet);
     if (!problem.isEmpty())
-        throw DbError(problem);
+        throw DbError::refusal(problem);
 
     bool cancelled = false;
     const Progress step = [&](qint64 written, qint64 total) {

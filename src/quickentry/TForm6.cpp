@@ -666,12 +666,12 @@ void TForm6::save(Page& page) {
         return;
     Dataset* ds = page.expenses ? DM->ADOQ : DM->ADOQincom;
     if (!ds->isOpen()) {
-        const int tab = DM->activePeriodTab ? DM->activePeriodTab() : 0;
+        const int missingDay = DM->newRecordDate.missingDay;
         const QString grid = page.word() + QStringLiteral("表格");
-        if (tab >= 1 && tab <= 31 && tab > Periods::today().daysInMonth())
+        if (missingDay > 0)
             MsgBox::warning(this, QStringLiteral("主窗口显示的是本月没有的日期（%1日），%2没有打开，数据没有保存。\n"
                                                  "请先在主窗口选择“本月”或本月的某一天，再保存。")
-                                      .arg(tab)
+                                      .arg(missingDay)
                                       .arg(grid));
         else
             MsgBox::warning(this, QStringLiteral("主窗口的%1没有打开，数据没有保存。").arg(grid));

@@ -235,7 +235,7 @@ void TForm6::deleteEntry(Page& page, Family& family) {
     if (!MsgBox::question(this, QStringLiteral("真的要删除[%1：%2]吗？").arg(what, entry)))
         return;
     // Throws on a database error: the lists stay as they were.
-    Dictionaries::remove(con(), family.dict, entry, DM->accountName());
+    Dictionaries::remove(con(), family.dict, entry, DM->accounts.accountName());
     for (Family* f : familiesOf(family.dict)) {
         const int at = f == &family ? row : f->list->findEntry(entry);
         if (at >= 0)

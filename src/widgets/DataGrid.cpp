@@ -49,8 +49,7 @@ DataGrid::DataGrid(QWidget* parent)
     disconnect(horizontalHeader(), &QHeaderView::sectionEntered, this, nullptr);
     connect(horizontalHeader(), &QHeaderView::sectionClicked, this, &DataGrid::sortByColumnTitle);
 
-    connect(m_model, &DatasetModel::dataError, this,
-            [this](const QString& message) { MsgBox::critical(this, message); });
+    connect(m_model, &DatasetModel::dataError, this, [this](const DbError& error) { showError(this, error); });
     auto footerUpdate = [this] { m_footer->update(); };
     connect(horizontalHeader(), &QHeaderView::sectionResized, m_footer, footerUpdate);
     connect(horizontalHeader(), &QHeaderView::sectionMoved, m_footer, footerUpdate);
@@ -736,7 +735,7 @@ void DataGrid::sortByColumnTitle(int column) {
     try {
         ds->sortBy(name, ascending);
     } catch (const DbError& e) {
-        MsgBox::critical(this, e.message()); // a pending change that cannot be stored: the rows stay as they were
+        showError(this, e); // a pending change that cannot be stored: the rows stay as they were
         return;
     }
     showSortIndicator();

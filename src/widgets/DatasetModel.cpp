@@ -254,7 +254,7 @@ bool DatasetModel::setData(const QModelIndex& index, const QVariant& value, int 
     try {
         m_ds->setTextAt(index.row(), f, text);
     } catch (const DbError& e) {
-        emit dataError(e.message());
+        emit dataError(e);
         return false;
     }
     return true;
@@ -271,6 +271,6 @@ void DatasetModel::fetchMore(const QModelIndex& parent) {
     try {
         m_ds->fetchMore(FetchStep);
     } catch (const DbError& e) {
-        emit dataError(e.message());
+        emit dataError(e);
     }
 }

@@ -2,6 +2,8 @@
 
 #include "GridColumn.h"
 
+#include "DbError.h"
+
 #include <QAbstractTableModel>
 #include <QList>
 #include <QPointer>
@@ -45,7 +47,7 @@ public:
     void fetchMore(const QModelIndex& parent) override;
 
 signals:
-    void dataError(const QString& message);
+    void dataError(const DbError& error);
 
 private:
     void connectDataset();

@@ -11,14 +11,25 @@
 #include <type_traits>
 #include <utility>
 
-// Runs an event handler's body; an error of the data layer ends the handler and reaches the user as an
-// error box with its text. Nothing is thrown across the event loop. Returns false after an error.
+// An error of the data layer as the user sees it, one rule for every window: a refusal (something the user
+// can mend) as a warning, a failure as an error; the text above the detail.
+inline void showError(QWidget* parent, const DbError& e, const QString& caption = MsgBox::appCaption(),
+                      const QString& lead = {}) {
+    const QString text = lead.isEmpty() ? e.message() : lead + QStringLiteral("\n\n") + e.message();
+    if (e.isRefusal())
+        MsgBox::warning(parent, text, caption, e.detail());
+    else
+        MsgBox::critical(parent, text, caption, e.detail());
+}
+
+// Runs an event handler's body; an error of the data layer ends the handler and reaches the user through
+// showError. Nothing is thrown across the event loop. Returns false after an error.
 template <typename F> bool guard(QWidget* parent, F&& body) {
     try {
         std::forward<F>(body)();
         return true;
     } catch (const DbError& e) {
-        MsgBox::critical(parent, e.message(), MsgBox::appCaption(), e.detail());
+        showError(parent, e);
     } catch (const std::exception& e) {
         MsgBox::critical(parent, QString::fromLocal8Bit(e.what()));
     }

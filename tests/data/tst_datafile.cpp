@@ -217,7 +217,7 @@ void TestDataFile::readOnlyOpensWithoutTrace() {
     QVERIFY(refused([&] { dm.ADOCon.exec("insert into people (xingming) values ('a')"); }));
     QVERIFY(refused([&] { dm.ADOCon.exec("delete * from expenses"); }));
     QVERIFY(refused([&] { Transaction tx(dm.ADOCon); }));
-    QVERIFY(refused([&] { dm.setLoginRequired(true); }));
+    QVERIFY(refused([&] { dm.accounts.setLoginRequired(true); }));
     // The engine itself could not write either: the handle is read-only.
     QVERIFY(sqlite3_exec(dm.ADOCon.handle(), "insert into people (xingming) values ('b')", nullptr, nullptr, nullptr) !=
             SQLITE_OK);
@@ -272,7 +272,7 @@ void TestDataFile::savesReachTheFileItself() {
     db.dm->ADOQ->setValue("moneye", 12.5);
     db.dm->ADOQ->post(); // through a dataset, as the windows save
     QCOMPARE(copyCount("expenses"), 52);
-    db.dm->setLoginRequired(true);
+    db.dm->accounts.setLoginRequired(true);
     QCOMPARE(copyCount("flagg where flagg = -1"), 1);
 }
 

@@ -53,7 +53,11 @@ void TestDataModule::recordDefaults() {
     TestDb db;
     if (withRecords)
         db.addRecord("expenses", QDate(2024, 2, 7), "张三", 5, "现金");
-    db.dm->activePeriodTab = [tab] { return tab; };
+    // As the entry page hands it in for its period tab: 0 "本月", 1..31 a day, 32 "自定义月份".
+    using From = TDM::NewRecordDate::From;
+    db.dm->newRecordDate.from = tab == 0 ? From::Today : tab <= 31 ? From::Day : From::CurrentRecord;
+    if (tab >= 1 && tab <= 31)
+        db.dm->newRecordDate.day = Periods::dayInCurrentMonth(tab);
     Dataset* ds = db.dm->ADOQ;
     ds->setParam("Pmonthbegin", QDate(2024, 2, 1));
     ds->setParam("Pmonthend", QDate(2024, 2, 29));
@@ -71,7 +75,11 @@ void TestDataModule::incomeDefaultsKeepTheirOwnValues() {
     TestDb db;
     db.addRecord("sincome", QDate(2024, 4, 3), "李四", 5, "工资卡");
     int refreshed = 0;
-    db.dm->refreshIncomeDayBars = [&] { ++refreshed; };
+    QObject::connect(db.dm.get(), &TDM::recordsChanged, [&](Codes::Kind kind, const QDate& date) {
+        QCOMPARE(kind, Codes::Kind::Income);
+        QCOMPARE(date, QDate(2024, 4, 30)); // today, the date a new record starts with
+        ++refreshed;
+    });
     Dataset* ds = db.dm->ADOQincom;
     ds->setParam("Psmonthbegin", QDate(2024, 4, 1));
     ds->setParam("Psmonthend", QDate(2024, 4, 30));
@@ -144,17 +152,17 @@ void TestDataModule::codesFollowLastAdded() {
 
 void TestDataModule::loginSwitch() {
     TestDb db;
-    QVERIFY(!db.dm->loginRequired());
-    db.dm->setLoginRequired(true);
-    QVERIFY(db.dm->loginRequired());
+    QVERIFY(!db.dm->accounts.loginRequired());
+    db.dm->accounts.setLoginRequired(true);
+    QVERIFY(db.dm->accounts.loginRequired());
     QCOMPARE(db.con().scalar("select flagg from flagg where flagname = 'dl'").toInt(), -1);
     db.con().exec("delete * from flagg");
-    QVERIFY(db.dm->loginRequired()); // a missing row asks
+    QVERIFY(db.dm->accounts.loginRequired()); // a missing row asks
     // Switching it off then is kept, as one row, and switching it on again too.
-    db.dm->setLoginRequired(false);
-    QVERIFY(!db.dm->loginRequired());
-    db.dm->setLoginRequired(true);
-    QVERIFY(db.dm->loginRequired());
+    db.dm->accounts.setLoginRequired(false);
+    QVERIFY(!db.dm->accounts.loginRequired());
+    db.dm->accounts.setLoginRequired(true);
+    QVERIFY(db.dm->accounts.loginRequired());
     QCOMPARE(db.con().scalar("select count(*) from flagg where flagname = 'dl'").toInt(), 1);
 }
 

@@ -158,7 +158,8 @@ void TestLeftovers::killedCopyRemovedOnlyWhenDead() {
         QVERIFY2(!after.contains(name), qPrintable(name));
     for (const QString& name : others)
         QVERIFY2(after.contains(name), qPrintable(name));
-    QVERIFY2(after.filter(QRegularExpression("\\.dat\\.part($|-)|restore-\\d+\\.tmp($|-)")).isEmpty(), qPrintable(after.join(" ")));
+    QVERIFY2(after.filter(QRegularExpression("\\.dat\\.part($|-)|restore-\\d+\\.tmp($|-)")).isEmpty(),
+             qPrintable(after.join(" ")));
 }
 
 int main(int argc, char** argv) {

@@ -49,7 +49,7 @@ void TestSchema::tablesAndFixedRows() {
     QCOMPARE(db.con().scalar("select username from users where id = 1").toString(), QString("admin"));
     QCOMPARE(db.con().scalar("select qx from users where id = 1").toInt(), -1);
     QCOMPARE(db.con().scalar("select flagg from flagg where flagname = 'dl'").toInt(), 0);
-    QVERIFY(!db.dm->loginRequired());
+    QVERIFY(!db.dm->accounts.loginRequired());
     QCOMPARE(db.con().scalar("select count(*) from sqlite_master where type = 'index' and sql is not null").toInt(),
              21); // two of them the bill import's
 }
@@ -71,17 +71,16 @@ void TestSchema::passwordsAreHashed() {
     const QString stored = db.con().scalar("select psw from users where id = 1").toString();
     QVERIFY(stored != "807254");
     QVERIFY(!stored.contains("807254"));
-    QVERIFY(db.dm->checkUserPassword(1, "807254"));
-    QVERIFY(!db.dm->checkUserPassword(1, "807255"));
-    int id = 0;
-    QVERIFY(db.dm->checkPassword("ADMIN", "807254", &id)); // user names compare without regard to case
-    QCOMPARE(id, 1);
-    db.dm->setUserPassword(1, "新密码'1");
-    QVERIFY(db.dm->checkUserPassword(1, "新密码'1"));
-    QVERIFY(!db.dm->checkUserPassword(1, "807254"));
+    const QString admin = db.dm->accounts.administratorName();
+    QCOMPARE(db.dm->accounts.logIn(admin, "807254"), 1);
+    QCOMPARE(db.dm->accounts.logIn(admin, "807255"), 0);
+    QCOMPARE(db.dm->accounts.logIn("ADMIN", "807254"), 1); // user names compare without regard to case
+    db.dm->accounts.setUserPassword(1, "新密码'1");
+    QCOMPARE(db.dm->accounts.logIn(admin, "新密码'1"), 1);
+    QCOMPARE(db.dm->accounts.logIn(admin, "807254"), 0);
     QVERIFY(Passwords::hash("x") != Passwords::hash("x")); // salted
     QVERIFY(!Passwords::verify("807254", "807254"));       // a plain stored value never matches
-    QVERIFY_THROWS_EXCEPTION(DbError, db.dm->setUserPassword(99, "x"));
+    QVERIFY_THROWS_EXCEPTION(DbError, db.dm->accounts.setUserPassword(99, "x"));
 }
 
 void TestSchema::existingFileNeverTouched() {

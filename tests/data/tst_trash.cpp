@@ -77,7 +77,7 @@ void TestTrash::deletedRecordsRestoredByValue() {
     addMarch(db);
     const auto before = rowsOf(db.con(), "expenses");
     const double sumBefore = total(db.con(), "expenses");
-    db.dm->loggedInUserId = TDM::AdministratorId;
+    db.dm->accounts.loggedInUserId = Accounts::AdministratorId;
     Dataset* ds = db.dm->ADOQ;
     openMarch(ds);
     const double gridSum = ds->sum("moneye");

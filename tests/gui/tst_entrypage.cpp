@@ -350,7 +350,7 @@ void TestEntryPage::emptyMonthKeepsHints() {
     });
     QCOMPARE(f.bar(4)->toolTip(), QString("75%"));
     DM->ADOCon.exec("delete * from expenses");
-    Form1->RefreshExpenseDayBars();
+    Form1->cxTabSheet1->RefreshExpenseDayBars();
     QCOMPARE(f.bar(4)->position(), 0.0);
     QVERIFY(!f.bar(4)->showText());
     QCOMPARE(f.bar(4)->toolTip(), QString("75%"));
@@ -403,7 +403,7 @@ void TestEntryPage::pickerChoiceWritesRow() {
         DM->ChosenExpenseCategory = "餐饮";
         Form2->accept();
     });
-    Form1->DBGridEh1Columns6EditButtonClick();
+    Form1->cxTabSheet1->DBGridEh1Columns6EditButtonClick();
     QCOMPARE(DM->ADOQ->state(), Dataset::State::Edit);
     QCOMPARE(DM->ADOQ->asText("item"), QString("午饭"));
     QCOMPARE(DM->ADOQ->asText("leibie"), QString("餐饮"));
@@ -413,7 +413,7 @@ void TestEntryPage::pickerChoiceWritesRow() {
         DM->ChosenExpenseItem = "晚饭";
         Form2->reject();
     });
-    Form1->DBGridEh1Columns6EditButtonClick();
+    Form1->cxTabSheet1->DBGridEh1Columns6EditButtonClick();
     QCOMPARE(DM->ADOQ->state(), Dataset::State::Browse); // Cancel leaves the row untouched
     QCOMPARE(DM->ADOQ->asText("item"), QString());
 }
@@ -719,7 +719,7 @@ void TestEntryPage::everyTextCellLimitedWhileTyping() {
     });
     EntryFixture::clickTab(EntryFixture::subTabs(), 1); // the incomes are read when their tab shows
     QVERIFY(DM->ADOQincom->isOpen() && DM->ADOQ->isOpen());
-    DM->loggedInUserId = TDM::AdministratorId;
+    DM->accounts.loggedInUserId = Accounts::AdministratorId;
     Form1->enterAfterLogin("用户[管理员]");
     Form1->dxNavBar1Item10->click(); // the users grid takes its records when the system page shows
     for (Dataset* ds : {DM->ADOQchaxun, DM->ADOQschaxun, DM->ADOQusers}) {

@@ -78,7 +78,7 @@ void TestFileDialogs::dialogsKeepEngineLocks() {
     GuiTestDb db;
     const QString folder = db.dir.path();
     DM->ADOCon.exec("insert into expenses (datee, teller, moneye) values ('2024-03-05', '张三', 12.5)");
-    DM->loggedInUserId = 1;
+    DM->accounts.loggedInUserId = 1;
     Form1->enterAfterLogin(QStringLiteral("用户[管理员]"));
     QVERIFY(QTest::qWaitForWindowExposed(Form1));
     // The write-ahead log and the shared-memory file are there, as while the program is in use.
@@ -124,7 +124,8 @@ void TestFileDialogs::dialogsKeepEngineLocks() {
     } else if (dialog == "备份数据" || dialog == "从备份恢复") {
         Form1->dxNavBar1Item10->click();
         arm();
-        QTest::mouseClick(dialog == "备份数据" ? Form1->BitBtnBackup : Form1->BitBtnRestore, Qt::LeftButton);
+        QTest::mouseClick(dialog == "备份数据" ? Form1->cxTabSheet42->BitBtnBackup : Form1->cxTabSheet42->BitBtnRestore,
+                          Qt::LeftButton);
     } else if (dialog == "导入账单") {
         // The import dialog is modal too: its file dialog opens from inside its loop.
         QTimer::singleShot(0, this, [&] {

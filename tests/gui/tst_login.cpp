@@ -31,7 +31,7 @@ struct LoginFixture : GuiTestDb {
     explicit LoginFixture(bool askLogin = true, bool withUsers = true) {
         if (withUsers)
             addUsers(DM->ADOCon);
-        DM->setLoginRequired(askLogin);
+        DM->accounts.setLoginRequired(askLogin);
     }
     // The window shown and on screen, so that clicks and keys reach it.
     static void start() {
@@ -87,7 +87,7 @@ void TestLogin::noLoginHandsOverAfterTimer() {
     QVERIFY(!Form5->Timer1->isActive());
     QCOMPARE(loggedIn.count(), 1);
     QCOMPARE(Form1->statusPanelText(0), QString("用户[]"));
-    QCOMPARE(DM->loggedInUserId, 0);
+    QCOMPARE(DM->accounts.loggedInUserId, 0);
 }
 
 void TestLogin::missingSettingAsksForLogin() {
@@ -182,13 +182,13 @@ void TestLogin::logIn() {
         QCOMPARE(Form5->ComboBox1->currentText(), name);
         QCOMPARE(Form5->Edit2->text(), password);
         QCOMPARE(loggedIn.count(), 0);
-        QCOMPARE(DM->loggedInUserId, 0);
+        QCOMPARE(DM->accounts.loggedInUserId, 0);
         return;
     }
     QVERIFY(MsgBox::shown().isEmpty());
     QCOMPARE(loggedIn.count(), 1);
     QCOMPARE(Form1->statusPanelText(0), marker);
-    QCOMPARE(DM->loggedInUserId, id);
+    QCOMPARE(DM->accounts.loggedInUserId, id);
     QVERIFY(!Form5->isVisible());
     QVERIFY(Form1->isVisible());
 }
@@ -287,7 +287,7 @@ void TestLogin::exitEndsRun() {
     QCOMPARE(loggedIn.count(), 0);
     QVERIFY(!Form5->isVisible());
     QVERIFY(!Form1->isVisible());
-    QCOMPARE(DM->loggedInUserId, 0);
+    QCOMPARE(DM->accounts.loggedInUserId, 0);
 }
 
 void TestLogin::unopenedDataNeverHangs() {

@@ -559,7 +559,7 @@ void TestQueryPage::deleteSelectedRows() {
     // Before any query: nothing happens, no message.
     f.click("SpeedButton4");
     QVERIFY(MsgBox::shown().isEmpty());
-    Form1->OpenExpenseRange(QDate(2024, 4, 1), QDate(2024, 4, 30)); // the entry page's records
+    Form1->cxTabSheet1->OpenExpenseRange(QDate(2024, 4, 1), QDate(2024, 4, 30)); // the entry page's records
     QCOMPARE(DM->ADOQ->recordCount(), 5);
     f.click("BitBtn10");
     DataGrid* g = f.grid("DBGridEh5");
@@ -628,7 +628,7 @@ void TestQueryPage::deleteAndSaveOnlyOnRecordTabs() {
 
 void TestQueryPage::saveTypedValueWithoutEnter() {
     QueryFixture f({{"sincome", QDate(2024, 4, 3), 10}});
-    Form1->OpenIncomeRange(QDate(2024, 4, 1), QDate(2024, 4, 30));
+    Form1->cxTabSheet1->OpenIncomeRange(QDate(2024, 4, 1), QDate(2024, 4, 30));
     f.queryAll(1);
     DataGrid* g = f.grid("DBGridEh9");
     f.typeInto(g, 0, 7, "99");
@@ -680,7 +680,7 @@ void TestQueryPage::changedByAnotherCopy() {
 // The entry page's dataset is reopened after a save here: a change pending in it is stored first, not lost.
 void TestQueryPage::entryEditStoredBeforeReopen() {
     QueryFixture f({{"expenses", QDate(2024, 4, 3), 10}, {"expenses", QDate(2024, 4, 4), 20}});
-    Form1->OpenExpenseRange(QDate(2024, 4, 1), QDate(2024, 4, 30));
+    Form1->cxTabSheet1->OpenExpenseRange(QDate(2024, 4, 1), QDate(2024, 4, 30));
     DM->ADOQ->last();
     DM->ADOQ->setValue("moneye", 21.0);
     f.click("BitBtn10");
@@ -768,7 +768,7 @@ void TestQueryPage::pickerChoiceWritesRow() {
         DM->ChosenIncomeCategory = "工资";
         Form9->accept();
     });
-    Form1->DBGridEh9Columns6EditButtonClick();
+    Form1->cxTabSheet4->DBGridEh9Columns6EditButtonClick();
     MsgBox::queueAnswer(MsgBox::Answer::Ok);
     f.click("SpeedButton5");
     QCOMPARE(DM->ADOCon.scalar("select item || '/' || leibie from sincome").toString(), QString("奖金/工资"));

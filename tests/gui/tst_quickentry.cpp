@@ -21,6 +21,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QTabWidget>
 #include <QTimer>
@@ -254,7 +255,7 @@ void TestQuickEntry::saveChecksInOrder() {
     QFETCH(bool, expenses);
     QuickFixture f;
     if (!expenses)
-        Form1->cxPageControl6->setCurrentIndex(1);
+        Form1->cxTabSheet1->cxPageControl6->setCurrentIndex(1);
     f.open();
     const QString w = expenses ? "支出" : "收入";
     const char* save = expenses ? "BitBtn1" : "BitBtn2";
@@ -322,8 +323,8 @@ void TestQuickEntry::savedRecordReachesGridAndBars() {
     QuickFixture f;
     {
         DM->ADOCon.exec("insert into expenses(datee, teller, moneye) values('2024-04-02', '李四', 30)");
-        Form1->cxPageControl2->setCurrentIndex(1);
-        Form1->cxPageControl2->setCurrentIndex(0);
+        Form1->cxTabSheet1->cxPageControl2->setCurrentIndex(1);
+        Form1->cxTabSheet1->cxPageControl2->setCurrentIndex(0);
     }
     DataGrid* grid = GuiTestDb::find<DataGrid>("DBGridEh1");
     const int rows = grid->model()->rowCount();
@@ -354,8 +355,8 @@ void TestQuickEntry::savedRecordReachesGridAndBars() {
 void TestQuickEntry::savedOutsidePeriodNotListed() {
     QuickFixture f;
     DM->ADOCon.exec("insert into expenses(datee, teller, moneye) values('2024-04-02', '李四', 30)");
-    Form1->cxPageControl2->setCurrentIndex(1);
-    Form1->cxPageControl2->setCurrentIndex(0); // 本月: April
+    Form1->cxTabSheet1->cxPageControl2->setCurrentIndex(1);
+    Form1->cxTabSheet1->cxPageControl2->setCurrentIndex(0); // 本月: April
     DataGrid* grid = GuiTestDb::find<DataGrid>("DBGridEh1");
     QCOMPARE(grid->model()->rowCount(), 1);
     f.open();
@@ -407,14 +408,15 @@ void TestQuickEntry::keysTypedDuringSave() {
     // "bob", Tab, "5": typed at once after Enter, while the save is still busy.
     QWindow* window = Form6->windowHandle();
     bool typed = false;
-    DM->refreshExpenseDayBars = [&, bars = DM->refreshExpenseDayBars] {
+    // Typed as the bars follow the saved record, that is while the save runs.
+    const QMetaObject::Connection typing = QObject::connect(DM, &TDM::recordsChanged, [&] {
         if (!typed) {
             typed = true;
             for (Qt::Key k : {Qt::Key_B, Qt::Key_O, Qt::Key_B, Qt::Key_Tab, Qt::Key_5})
                 QTest::keyClick(window, k);
         }
-        bars();
-    };
+    });
+    const auto disconnect = qScopeGuard([&] { QObject::disconnect(typing); });
     if (stored && report)
         MsgBox::queueAnswer(MsgBox::Answer::Ok);
     if (!stored) {
@@ -539,13 +541,13 @@ void TestQuickEntry::refusedSaveLeavesNothingPending() {
     f.press("BitBtn1");
     QCOMPARE(f.lastMessage(), QString("支出数据录入成功！"));
     f.close();
-    Form1->cxPageControl2->setCurrentIndex(3); // a move of the main grid stores nothing more
+    Form1->cxTabSheet1->cxPageControl2->setCurrentIndex(3); // a move of the main grid stores nothing more
     QCOMPARE(f.count("select count(*) from expenses"), 1);
 }
 
 void TestQuickEntry::missingDayOfTheMonth() {
     QuickFixture f;
-    Form1->cxPageControl2->setCurrentIndex(31); // "31" in April: the grid is closed
+    Form1->cxTabSheet1->cxPageControl2->setCurrentIndex(31); // "31" in April: the grid is closed
     f.open();
     f.fillRecord(true);
     MsgBox::queueAnswer(MsgBox::Answer::Ok);
@@ -564,8 +566,8 @@ void TestQuickEntry::leavingWithTypedValuesStoresNothing() {
     f.fillRecord(false);
     f.close();
     QVERIFY(!Form6->isVisible());
-    Form1->cxPageControl6->setCurrentIndex(0);
-    Form1->cxPageControl2->setCurrentIndex(2);
+    Form1->cxTabSheet1->cxPageControl6->setCurrentIndex(0);
+    Form1->cxTabSheet1->cxPageControl2->setCurrentIndex(2);
     QCOMPARE(f.count("select count(*) from expenses") + f.count("select count(*) from sincome"), 0);
     QCOMPARE(DM->ADOQ->state(), Dataset::State::Browse);
     // Escape does not close the window and throw away what was typed.
@@ -579,16 +581,16 @@ void TestQuickEntry::leavingWithTypedValuesStoresNothing() {
 
 void TestQuickEntry::pagesFollowTheMainWindow() {
     QuickFixture f;
-    Form1->cxPageControl6->setCurrentIndex(1);
+    Form1->cxTabSheet1->cxPageControl6->setCurrentIndex(1);
     f.open();
     auto* pages = f.q<QTabWidget>("cxPageControl1");
     QCOMPARE(pages->currentIndex(), 1);
     pages->setCurrentIndex(0);
-    QCOMPARE(Form1->cxPageControl6->currentIndex(), 0);
+    QCOMPARE(Form1->cxTabSheet1->cxPageControl6->currentIndex(), 0);
     pages->setCurrentIndex(1);
-    QCOMPARE(Form1->cxPageControl6->currentIndex(), 1);
+    QCOMPARE(Form1->cxTabSheet1->cxPageControl6->currentIndex(), 1);
     f.close();
-    Form1->cxPageControl6->setCurrentIndex(0);
+    Form1->cxTabSheet1->cxPageControl6->setCurrentIndex(0);
     f.open();
     QCOMPARE(pages->currentIndex(), 0);
     f.close();

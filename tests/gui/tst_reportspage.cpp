@@ -4,6 +4,7 @@
 #include "GuiTestDb.h"
 #include "PageView.h"
 #include "Periods.h"
+#include "ProgramFolder.h"
 #include "Report.h"
 #include "ReportPreview.h"
 #include "ReportProgress.h"
@@ -33,7 +34,7 @@ struct ReportsFixture : GuiTestDb {
         const QDir shipped(QStringLiteral(ZORVANE_SOURCE_DIR "/reports"));
         for (const QString& f : shipped.entryList({"*.fr3"}, QDir::Files))
             QFile::copy(shipped.filePath(f), programDir.filePath("reports/" + f));
-        TForm1::setProgramFolderForTesting(programDir.path());
+        ProgramFolder::setForTesting(programDir.path());
         Connection& con = DM->ADOCon;
         // Both sides of a new year, and records just outside each span that no report of it may show.
         add(con, "expenses", QDate(2010, 10, 31), 1000, "张三", "餐饮");
@@ -45,7 +46,7 @@ struct ReportsFixture : GuiTestDb {
         add(con, "sincome", QDate(2010, 5, 31), 531, "李四", "工资");
         add(con, "sincome", QDate(2010, 6, 1), 6000, "李四", "工资");
     }
-    ~ReportsFixture() { TForm1::setProgramFolderForTesting({}); }
+    ~ReportsFixture() { ProgramFolder::setForTesting({}); }
 
     static void add(Connection& con, const char* table, const QDate& d, double money, const QString& teller,
                     const QString& category) {
@@ -76,10 +77,10 @@ struct ReportsFixture : GuiTestDb {
             list("ComboBox8")->setCurrentText(m2);
         }
     }
-    static ReportPreview* preview() { return Form1->frxPreviewWindow; }
+    static ReportPreview* preview() { return Form1->cxTabSheet39->frxPreviewWindow; }
     static QStringList shownTexts(const QString& object) {
         QStringList out;
-        for (const PreparedPage& p : Form1->frxReport1->pages())
+        for (const PreparedPage& p : Form1->cxTabSheet39->frxReport1->pages())
             for (const PreparedItem* item : p.itemsNamed(object))
                 out << item->text;
         return out;
@@ -159,8 +160,8 @@ void TestReportsPage::startState() {
     QCOMPARE(f.find<QPushButton>("BitBtn16")->text(), QString("重设"));
 
     // Until a template is loaded the report holds the built-in A3 cross-tab with its period memo.
-    QCOMPARE(Form1->frxReport1->layout().page.paper, QSizeF(297, 420));
-    QVERIFY(Form1->frxReport1->findObject("memo3"));
+    QCOMPARE(Form1->cxTabSheet39->frxReport1->layout().page.paper, QSizeF(297, 420));
+    QVERIFY(Form1->cxTabSheet39->frxReport1->findObject("memo3"));
     QVERIFY(!f.preview());
 }
 
@@ -266,14 +267,14 @@ void TestReportsPage::reportPerNodeAndMode() {
     QVERIFY(MsgBox::shown().isEmpty());
     QCOMPARE(DM->ADOQmonthreport->sql(), sql);
     QVERIFY(DM->ADOQmonthreport->isOpen());
-    QCOMPARE(QFileInfo(Form1->frxReport1->fileName()), QFileInfo(f.templateFile(templateFile)));
+    QCOMPARE(QFileInfo(Form1->cxTabSheet39->frxReport1->fileName()), QFileInfo(f.templateFile(templateFile)));
     QCOMPARE(f.shownTexts("Memo1"), QStringList{node});
     QCOMPARE(f.shownTexts("Memo3"), QStringList{periodText});
     QCOMPARE(f.shownTexts("GrandSum"), QStringList{grandSum});
 
     ReportPreview* p = f.preview();
     QVERIFY(p && p->isVisible() && p->isWindow());
-    QCOMPARE(p->pageCount(), Form1->frxReport1->pageCount());
+    QCOMPARE(p->pageCount(), Form1->cxTabSheet39->frxReport1->pageCount());
     QCOMPARE(p->windowTitle(), "报表预览 - " + node + " " + periodText);
 }
 
@@ -340,7 +341,7 @@ void TestReportsPage::badPeriodShowsNothing() {
     QVERIFY(!f.preview());
     QCOMPARE(DM->ADOQmonthreport->sql(), sqlBefore);
     // The layout is not touched either: still the built-in one.
-    QCOMPARE(Form1->frxReport1->layout().page.paper, QSizeF(297, 420));
+    QCOMPARE(Form1->cxTabSheet39->frxReport1->layout().page.paper, QSizeF(297, 420));
 }
 
 void TestReportsPage::pressedTwiceOneWindow() {
@@ -371,7 +372,7 @@ void TestReportsPage::emptyPeriodSaysSo() {
     f.click("BitBtn15");
     QVERIFY(MsgBox::shown().isEmpty());
     QVERIFY(f.preview()->isVisible());
-    QCOMPARE(Form1->frxReport1->pageCount(), 1);
+    QCOMPARE(Form1->cxTabSheet39->frxReport1->pageCount(), 1);
     QCOMPARE(f.shownTexts("NoRecords"), QStringList{"本期没有收入记录。"});
     QCOMPARE(f.shownTexts("Memo3"), QStringList{"( 2030年1月 )"});
 }
@@ -492,7 +493,7 @@ void TestReportsPage::cancelledReportShowsNothing() {
     // The user's own choice: no message, no preview, no half report.
     QVERIFY(MsgBox::shown().isEmpty());
     QVERIFY(!f.preview());
-    QCOMPARE(Form1->frxReport1->pageCount(), 0);
+    QCOMPARE(Form1->cxTabSheet39->frxReport1->pageCount(), 0);
     QVERIFY(!ReportProgress::running());
 
     ReportProgress::setCancelAtOnceForTesting(false);
@@ -511,7 +512,7 @@ void TestReportsPage::longReportShowsItsPageCount() {
     f.setPeriod("2010年", "11月", "2011年", "2月"); // two pages
     f.click("BitBtn15");
     QVERIFY(MsgBox::shown().isEmpty());
-    QCOMPARE(Form1->frxReport1->pageCount(), 2);
+    QCOMPARE(Form1->cxTabSheet39->frxReport1->pageCount(), 2);
     ReportPreview* p = f.preview();
     QVERIFY(p->isVisible());
     QCOMPARE(p->pageCount(), 2);

@@ -4,6 +4,7 @@
 #include "GuiTestDb.h"
 #include "PageView.h"
 #include "Periods.h"
+#include "ProgramFolder.h"
 #include "Report.h"
 #include "ReportPreview.h"
 
@@ -26,7 +27,7 @@ struct SummaryFixture : GuiTestDb {
         if (withTemplate)
             QFile::copy(QStringLiteral(ZORVANE_SOURCE_DIR "/reports/inout.fr3"),
                         programDir.filePath("reports/inout.fr3"));
-        TForm1::setProgramFolderForTesting(programDir.path());
+        ProgramFolder::setForTesting(programDir.path());
         Connection& con = DM->ADOCon;
         // Today is 15 May 2024. 张三 has income and expense on 3 May; 李四 only an expense on 4 May.
         add(con, "sincome", QDate(2024, 5, 3), 100, "张三");
@@ -38,7 +39,7 @@ struct SummaryFixture : GuiTestDb {
         add(con, "sincome", QDate(2023, 12, 1), 70, "王五");
         add(con, "expenses", QDate(2023, 12, 31), 20, "王五");
     }
-    ~SummaryFixture() { TForm1::setProgramFolderForTesting({}); }
+    ~SummaryFixture() { ProgramFolder::setForTesting({}); }
 
     static void add(Connection& con, const char* table, const QDate& d, double money, const QString& teller) {
         con.exec(QString("insert into %1 (datee, teller, moneye, zffs) values (:d, :t, :m, '现金')").arg(table),
@@ -49,7 +50,7 @@ struct SummaryFixture : GuiTestDb {
         QVERIFY(QTest::qWaitForWindowExposed(Form1));
     }
     static const PreparedItem* shown(const QString& text) {
-        for (const PreparedPage& p : Form1->frxReport2->pages())
+        for (const PreparedPage& p : Form1->summary->frxReport2->pages())
             if (const PreparedItem* item = p.findText(text))
                 return item;
         return nullptr;
@@ -91,12 +92,12 @@ void TestSummaryTab::tabAndHint() {
 
 void TestSummaryTab::builtAtFirstShowing() {
     SummaryFixture f;
-    QCOMPARE(Form1->frxReport2->pageCount(), 0);
+    QCOMPARE(Form1->summary->frxReport2->pageCount(), 0);
     f.showWindow();
     QVERIFY(MsgBox::shown().isEmpty());
     QVERIFY(!f.find<QLabel>("SummaryMessage")->isVisible());
-    QVERIFY(Form1->frxReport2->pageCount() >= 1);
-    QCOMPARE(f.preview()->pageCount(), Form1->frxReport2->pageCount());
+    QVERIFY(Form1->summary->frxReport2->pageCount() >= 1);
+    QCOMPARE(f.preview()->pageCount(), Form1->summary->frxReport2->pageCount());
     for (const char* text :
          {"收支汇总", "日期", "人员", "全月合计", "人员合计", "张三", "李四", "2024-5-3", "2024-5-4"})
         QVERIFY2(f.shown(QString::fromUtf8(text)), text);

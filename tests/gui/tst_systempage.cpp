@@ -28,7 +28,7 @@ struct SystemFixture : GuiTestDb {
     explicit SystemFixture(int userId = 1, const QString& marker = "用户[管理员]") {
         addUser(2, "张三", "abc");
         addUser(3, "bob", "b");
-        DM->loggedInUserId = userId;
+        DM->accounts.loggedInUserId = userId;
         Form1->enterAfterLogin(userId == 0 ? QString("用户[]") : marker);
         QVERIFY(QTest::qWaitForWindowExposed(Form1));
         Form1->dxNavBar1Item10->click();
@@ -46,7 +46,7 @@ struct SystemFixture : GuiTestDb {
     static QString storedPassword(int id) { return stored(QString("select psw from users where id = %1").arg(id)); }
     static int users() { return DM->ADOCon.scalar("select count(*) from users").toInt(); }
     static QString flag() { return stored("select flagg from flagg where flagname = 'dl'"); }
-    static DataGrid* grid() { return Form1->DBGridEh7; }
+    static DataGrid* grid() { return Form1->cxTabSheet42->DBGridEh7; }
     static int gridRowOf(const QString& name) {
         const int col = grid()->columnOfField("username");
         for (int r = 0; r < grid()->model()->rowCount(); ++r)
@@ -115,9 +115,9 @@ void TestSystemPage::layoutAndGrid() {
         if (c.visible)
             titles << c.title;
     QCOMPARE(titles, QStringList({"序号", "用户名", "姓名", "密码", "登陆权限"}));
-    QCOMPARE(Form1->cxTextEdit1->text(), QString("admin"));
-    QVERIFY(!Form1->cxTextEdit3->isEnabled());
-    QVERIFY(Form1->DBGridEh7->isEnabled());
+    QCOMPARE(Form1->cxTabSheet42->cxTextEdit1->text(), QString("admin"));
+    QVERIFY(!Form1->cxTabSheet42->cxTextEdit3->isEnabled());
+    QVERIFY(Form1->cxTabSheet42->DBGridEh7->isEnabled());
     QVERIFY(!Form1->findChild<QLabel*>("LabelLocked")->isVisible());
     // The administrator's row is never in the grid; stored passwords are never shown.
     QCOMPARE(SystemFixture::grid()->model()->rowCount(), 2);
@@ -128,8 +128,8 @@ void TestSystemPage::layoutAndGrid() {
     QCOMPARE(cell.data(Qt::DisplayRole).toString(), QString("******"));
     QCOMPARE(cell.data(Qt::EditRole).toString(), QString());
     QCOMPARE(SystemFixture::grid()->model()->index(0, qx).data().toString(), QString("是"));
-    QCOMPARE(Form1->CheckBox3->text(), QString("系统登陆时是否需要输入密码？"));
-    QCOMPARE(Form1->cxPageControl5->tabText(0), QString("用户"));
+    QCOMPARE(Form1->cxTabSheet42->CheckBox3->text(), QString("系统登陆时是否需要输入密码？"));
+    QCOMPARE(Form1->cxTabSheet42->cxPageControl5->tabText(0), QString("用户"));
 }
 
 void TestSystemPage::lockedForOthers_data() {
@@ -146,29 +146,30 @@ void TestSystemPage::lockedForOthers() {
     QFETCH(QString, marker);
     SystemFixture db(userId, marker);
     QCOMPARE(Form1->statusPanelText(0), marker);
-    QVERIFY(!Form1->DBGridEh7->isEnabled());
+    QVERIFY(!Form1->cxTabSheet42->DBGridEh7->isEnabled());
     QVERIFY(Form1->findChild<QLabel*>("LabelLocked")->isVisible());
-    for (QWidget* w : std::initializer_list<QWidget*>{Form1->BitBtn17, Form1->BitBtn18, Form1->BitBtn19,
-                                                      Form1->SpeedButton7, Form1->BitBtnBackup, Form1->BitBtnRestore})
+    for (QWidget* w : std::initializer_list<QWidget*>{
+             Form1->cxTabSheet42->BitBtn17, Form1->cxTabSheet42->BitBtn18, Form1->cxTabSheet42->BitBtn19,
+             Form1->cxTabSheet42->SpeedButton7, Form1->cxTabSheet42->BitBtnBackup, Form1->cxTabSheet42->BitBtnRestore})
         QVERIFY2(!w->isEnabled(), qPrintable(w->objectName()));
     // The handlers themselves refuse as well, silently: nothing asked, nothing written.
-    Form1->cxTextEdit1->setText("hacker");
-    Form1->cxTextEdit2->setText("x");
-    Form1->cxTextEdit3->setText("x");
-    Form1->BitBtn17Click();
-    Form1->SpeedButton7Click();
+    Form1->cxTabSheet42->cxTextEdit1->setText("hacker");
+    Form1->cxTabSheet42->cxTextEdit2->setText("x");
+    Form1->cxTabSheet42->cxTextEdit3->setText("x");
+    Form1->cxTabSheet42->BitBtn17Click();
+    Form1->cxTabSheet42->SpeedButton7Click();
     SystemFixture::grid()->selectRow(0);
-    Form1->BitBtn18Click();
-    Form1->BitBtn19Click();
-    Form1->BackupClick();
-    Form1->RestoreClick();
+    Form1->cxTabSheet42->BitBtn18Click();
+    Form1->cxTabSheet42->BitBtn19Click();
+    Form1->cxTabSheet42->BackupClick();
+    Form1->cxTabSheet42->RestoreClick();
     QVERIFY(MsgBox::shown().isEmpty());
     QCOMPARE(SystemFixture::users(), 3);
     QCOMPARE(DM->ADOQusers->state(), Dataset::State::Browse);
     QCOMPARE(SystemFixture::stored("select username from users where id = 1"), QString("admin"));
     QVERIFY(Passwords::verify("807254", SystemFixture::storedPassword(1)));
     // The login setting still works: switching it on is open to everyone.
-    QTest::mouseClick(Form1->CheckBox3, Qt::LeftButton);
+    QTest::mouseClick(Form1->cxTabSheet42->CheckBox3, Qt::LeftButton);
     QCOMPARE(SystemFixture::flag(), QString("-1"));
 }
 
@@ -243,43 +244,44 @@ void TestSystemPage::administratorChange() {
     QFETCH(QString, storedName);
     QFETCH(QString, validPassword);
     SystemFixture db;
-    Form1->cxTextEdit1->setText(name);
-    Form1->cxTextEdit2->setText(password); // as pasted: no key released
-    if (Form1->cxTextEdit3->isEnabled())
-        Form1->cxTextEdit3->setText(repeat);
+    Form1->cxTabSheet42->cxTextEdit1->setText(name);
+    Form1->cxTabSheet42->cxTextEdit2->setText(password); // as pasted: no key released
+    if (Form1->cxTabSheet42->cxTextEdit3->isEnabled())
+        Form1->cxTabSheet42->cxTextEdit3->setText(repeat);
     MsgBox::queueAnswer(MsgBox::Answer::Yes);
     MsgBox::queueAnswer(MsgBox::Answer::Ok);
-    QTest::mouseClick(Form1->SpeedButton7, Qt::LeftButton);
+    QTest::mouseClick(Form1->cxTabSheet42->SpeedButton7, Qt::LeftButton);
     QCOMPARE(SystemFixture::texts(), QStringList({"真的要修改管理员和密码吗？", message}));
     QCOMPARE(SystemFixture::stored("select username from users where id = 1"), storedName);
     QVERIFY(Passwords::verify(validPassword, SystemFixture::storedPassword(1)));
     if (message == "修改成功！") {
         QCOMPARE(MsgBox::shown()[1].icon, MsgBox::Icon::None);
-        QCOMPARE(Form1->cxTextEdit1->text(), storedName);
-        QVERIFY(Form1->cxTextEdit2->text().isEmpty() && Form1->cxTextEdit3->text().isEmpty());
-        QVERIFY(!Form1->cxTextEdit3->isEnabled());
+        QCOMPARE(Form1->cxTabSheet42->cxTextEdit1->text(), storedName);
+        QVERIFY(Form1->cxTabSheet42->cxTextEdit2->text().isEmpty() &&
+                Form1->cxTabSheet42->cxTextEdit3->text().isEmpty());
+        QVERIFY(!Form1->cxTabSheet42->cxTextEdit3->isEnabled());
         // The new name logs in, with the password in force.
-        QCOMPARE(DM->logIn(storedName, validPassword), 1);
+        QCOMPARE(DM->accounts.logIn(storedName, validPassword), 1);
     } else if (MsgBox::shown()[1].icon == MsgBox::Icon::Warning) {
-        QCOMPARE(Form1->cxTextEdit2->text(), password); // refused: the fields keep their texts
+        QCOMPARE(Form1->cxTabSheet42->cxTextEdit2->text(), password); // refused: the fields keep their texts
     }
 }
 
 void TestSystemPage::repeatFollowsPassword() {
     SystemFixture db;
     QApplication::setActiveWindow(Form1);
-    Form1->cxTextEdit2->setFocus();
-    QTest::keyClicks(Form1->cxTextEdit2, "ab");
-    QVERIFY(Form1->cxTextEdit3->isEnabled());
-    QTest::keyClicks(Form1->cxTextEdit3, "ab");
-    QTest::keyClick(Form1->cxTextEdit2, Qt::Key_Backspace);
-    QTest::keyClick(Form1->cxTextEdit2, Qt::Key_Backspace);
-    QVERIFY(!Form1->cxTextEdit3->isEnabled());
-    QVERIFY(Form1->cxTextEdit3->text().isEmpty());
+    Form1->cxTabSheet42->cxTextEdit2->setFocus();
+    QTest::keyClicks(Form1->cxTabSheet42->cxTextEdit2, "ab");
+    QVERIFY(Form1->cxTabSheet42->cxTextEdit3->isEnabled());
+    QTest::keyClicks(Form1->cxTabSheet42->cxTextEdit3, "ab");
+    QTest::keyClick(Form1->cxTabSheet42->cxTextEdit2, Qt::Key_Backspace);
+    QTest::keyClick(Form1->cxTabSheet42->cxTextEdit2, Qt::Key_Backspace);
+    QVERIFY(!Form1->cxTabSheet42->cxTextEdit3->isEnabled());
+    QVERIFY(Form1->cxTabSheet42->cxTextEdit3->text().isEmpty());
     // No is the end of it.
     MsgBox::queueAnswer(MsgBox::Answer::No);
-    Form1->cxTextEdit1->setText("root");
-    QTest::mouseClick(Form1->SpeedButton7, Qt::LeftButton);
+    Form1->cxTabSheet42->cxTextEdit1->setText("root");
+    QTest::mouseClick(Form1->cxTabSheet42->SpeedButton7, Qt::LeftButton);
     QCOMPARE(SystemFixture::stored("select username from users where id = 1"), QString("admin"));
 }
 
@@ -295,17 +297,17 @@ void TestSystemPage::loginSetting() {
     QFETCH(int, userId);
     QFETCH(bool, mayTurnOff);
     SystemFixture db(userId, "用户[x]");
-    QVERIFY(!Form1->CheckBox3->isChecked());
-    QTest::mouseClick(Form1->CheckBox3, Qt::LeftButton);
+    QVERIFY(!Form1->cxTabSheet42->CheckBox3->isChecked());
+    QTest::mouseClick(Form1->cxTabSheet42->CheckBox3, Qt::LeftButton);
     QCOMPARE(SystemFixture::flag(), QString("-1"));
     QVERIFY(MsgBox::shown().isEmpty());
     if (!mayTurnOff)
         MsgBox::queueAnswer(MsgBox::Answer::Ok);
-    QTest::mouseClick(Form1->CheckBox3, Qt::LeftButton);
+    QTest::mouseClick(Form1->cxTabSheet42->CheckBox3, Qt::LeftButton);
     QCOMPARE(SystemFixture::flag(), mayTurnOff ? QString("0") : QString("-1"));
-    QCOMPARE(Form1->CheckBox3->isChecked(), !mayTurnOff);
+    QCOMPARE(Form1->cxTabSheet42->CheckBox3->isChecked(), !mayTurnOff);
     QCOMPARE(SystemFixture::texts(), mayTurnOff ? QStringList() : QStringList({"只有管理员才能取消登录密码。"}));
-    QCOMPARE(DM->loginRequired(), !mayTurnOff);
+    QCOMPARE(DM->accounts.loginRequired(), !mayTurnOff);
 }
 
 void TestSystemPage::showingTheSettingWritesNothing() {
@@ -319,7 +321,7 @@ void TestSystemPage::showingTheSettingWritesNothing() {
         const int before = writes();
         Form1->dxNavBar1Item4->click();
         Form1->dxNavBar1Item10->click();
-        QCOMPARE(Form1->CheckBox3->isChecked(), QString(value) == "-1");
+        QCOMPARE(Form1->cxTabSheet42->CheckBox3->isChecked(), QString(value) == "-1");
         QCOMPARE(writes(), before);
     }
     // Not refused either: the page's own setting of the box is no switch of the user's.
@@ -330,10 +332,10 @@ void TestSystemPage::failedSwitchShowsStoredSetting() {
     SystemFixture db;
     DM->ADOCon.execNative("create trigger no_switch before update on flagg begin select raise(abort, '不许改'); end");
     MsgBox::queueAnswer(MsgBox::Answer::Ok);
-    QTest::mouseClick(Form1->CheckBox3, Qt::LeftButton);
+    QTest::mouseClick(Form1->cxTabSheet42->CheckBox3, Qt::LeftButton);
     QCOMPARE(MsgBox::shown().size(), 1);
     QCOMPARE(MsgBox::shown()[0].icon, MsgBox::Icon::Critical);
-    QVERIFY(!Form1->CheckBox3->isChecked());
+    QVERIFY(!Form1->cxTabSheet42->CheckBox3->isChecked());
     QCOMPARE(SystemFixture::flag(), QString("0"));
 }
 
@@ -347,10 +349,10 @@ void TestSystemPage::noDataNoLoginSwitch() {
     Form1->dxNavBar1Item10->click();
     QCOMPARE(Form1->cxPageControl1->currentWidget(), Form1->cxTabSheet42);
     // Nothing can be stored, so the box cannot be switched: no tick shown that is not kept, no errors.
-    QVERIFY(!Form1->CheckBox3->isEnabled());
-    Form1->CheckBox3->setChecked(true);
-    Form1->CheckBox3Click();
-    QVERIFY(!Form1->CheckBox3->isChecked());
+    QVERIFY(!Form1->cxTabSheet42->CheckBox3->isEnabled());
+    Form1->cxTabSheet42->CheckBox3->setChecked(true);
+    Form1->cxTabSheet42->CheckBox3Click();
+    QVERIFY(!Form1->cxTabSheet42->CheckBox3->isChecked());
     QVERIFY2(MsgBox::shown().isEmpty(), qPrintable(SystemFixture::texts().join('|')));
 }
 
@@ -361,7 +363,7 @@ void TestSystemPage::deleteThreeUsers() {
     DataGrid* g = SystemFixture::grid();
     QCOMPARE(g->model()->rowCount(), 4);
     MsgBox::queueAnswer(MsgBox::Answer::Ok);
-    QTest::mouseClick(Form1->BitBtn18, Qt::LeftButton);
+    QTest::mouseClick(Form1->cxTabSheet42->BitBtn18, Qt::LeftButton);
     QCOMPARE(SystemFixture::texts(),
              QStringList({"请单击选择单条数据,Ctrl+单击选择多条数据,shift+单击选择连续多条数据"}));
     MsgBox::clearShown();
@@ -373,7 +375,7 @@ void TestSystemPage::deleteThreeUsers() {
     clickRow(3, Qt::ControlModifier);
     QCOMPARE(g->selectedRows().size(), 3);
     MsgBox::queueAnswer(MsgBox::Answer::Yes);
-    QTest::mouseClick(Form1->BitBtn18, Qt::LeftButton);
+    QTest::mouseClick(Form1->cxTabSheet42->BitBtn18, Qt::LeftButton);
     QCOMPARE(SystemFixture::texts(), QStringList({"你选择了 3 条数据，真要删除吗？"}));
     QCOMPARE(SystemFixture::users(), 2);
     QCOMPARE(SystemFixture::stored("select username from users where id <> 1"), QString("c"));
@@ -388,7 +390,7 @@ void TestSystemPage::gridPasswordIsHashedNeverMaskWritten() {
     SystemFixture::typeInto(row, "psw", "");
     SystemFixture::typeInto(row, "truename", "张老三");
     MsgBox::queueAnswer(MsgBox::Answer::Ok);
-    QTest::mouseClick(Form1->BitBtn19, Qt::LeftButton);
+    QTest::mouseClick(Form1->cxTabSheet42->BitBtn19, Qt::LeftButton);
     QCOMPARE(SystemFixture::texts(), QStringList({"数据修改或保存成功！"}));
     QCOMPARE(SystemFixture::stored("select truename from users where id = 2"), QString("张老三"));
     QCOMPARE(SystemFixture::storedPassword(2), before);
@@ -396,13 +398,13 @@ void TestSystemPage::gridPasswordIsHashedNeverMaskWritten() {
     MsgBox::clearShown();
     SystemFixture::typeInto(row, "psw", "  新密码'1 ");
     MsgBox::queueAnswer(MsgBox::Answer::Ok);
-    QTest::mouseClick(Form1->BitBtn19, Qt::LeftButton);
+    QTest::mouseClick(Form1->cxTabSheet42->BitBtn19, Qt::LeftButton);
     const QString stored = SystemFixture::storedPassword(2);
     QVERIFY(Passwords::isHash(stored));
     QVERIFY(Passwords::verify("新密码'1", stored));
     QCOMPARE(SystemFixture::grid()->model()->index(row, SystemFixture::grid()->columnOfField("psw")).data().toString(),
              QString("******"));
-    QCOMPARE(DM->logIn("张三", "新密码'1"), 2);
+    QCOMPARE(DM->accounts.logIn("张三", "新密码'1"), 2);
 }
 
 // A long password is taken whole or refused with the reason, in the grid and in the administrator's fields;
@@ -436,33 +438,33 @@ void TestSystemPage::longPasswordWholeOrRefused() {
         editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
         QCOMPARE(editor->text(), password); // nothing cut while typing
         MsgBox::queueAnswer(MsgBox::Answer::Ok);
-        Form1->BitBtn19->click(); // the editor keeps the focus: only the button's own check runs
+        Form1->cxTabSheet42->BitBtn19->click(); // the editor keeps the focus: only the button's own check runs
     } else {
-        Form1->cxTextEdit2->setText(password);
-        Form1->cxTextEdit3->setText(password);
-        QCOMPARE(Form1->cxTextEdit2->text(), password);
-        QCOMPARE(Form1->cxTextEdit3->text(), password);
+        Form1->cxTabSheet42->cxTextEdit2->setText(password);
+        Form1->cxTabSheet42->cxTextEdit3->setText(password);
+        QCOMPARE(Form1->cxTabSheet42->cxTextEdit2->text(), password);
+        QCOMPARE(Form1->cxTabSheet42->cxTextEdit3->text(), password);
         MsgBox::queueAnswer(MsgBox::Answer::Yes);
         MsgBox::queueAnswer(MsgBox::Answer::Ok);
-        QTest::mouseClick(Form1->SpeedButton7, Qt::LeftButton);
+        QTest::mouseClick(Form1->cxTabSheet42->SpeedButton7, Qt::LeftButton);
     }
     const QString name = grid ? "张三" : "admin";
     if (accepted) {
         QCOMPARE(SystemFixture::texts().last(), QString(grid ? "数据修改或保存成功！" : "修改成功！"));
-        QCOMPARE(DM->logIn(name, password.trimmed()), id);
+        QCOMPARE(DM->accounts.logIn(name, password.trimmed()), id);
         return;
     }
     QCOMPARE(MsgBox::shown().last().icon, MsgBox::Icon::Warning);
     QCOMPARE(MsgBox::shown().last().text,
              QString("密码太长：最多 200 个字符，输入的有 201 个。密码没有修改，请输入短一些的密码。"));
     QCOMPARE(SystemFixture::storedPassword(id), before);
-    QCOMPARE(DM->logIn(name, password.left(200)), 0); // nothing cut was stored either
+    QCOMPARE(DM->accounts.logIn(name, password.left(200)), 0); // nothing cut was stored either
     if (grid) {
         QVERIFY(SystemFixture::grid()->isEditing() && editor); // the text stays for the user to shorten
         QCOMPARE(editor->text(), password);
         QTest::keyClick(editor, Qt::Key_Escape);
     } else {
-        QCOMPARE(Form1->cxTextEdit2->text(), password);
+        QCOMPARE(Form1->cxTabSheet42->cxTextEdit2->text(), password);
     }
 }
 
@@ -477,10 +479,11 @@ void TestSystemPage::duplicateNameRefused() {
     SystemFixture db;
     SystemFixture::typeInto(SystemFixture::gridRowOf("张三"), "username", name);
     MsgBox::queueAnswer(MsgBox::Answer::Ok);
-    QTest::mouseClick(Form1->BitBtn19, Qt::LeftButton);
-    // The error, never the success message; the edit stays for the user to mend.
+    QTest::mouseClick(Form1->cxTabSheet42->BitBtn19, Qt::LeftButton);
+    // A refusal, never the success message: a warning, as on the administrator's path; the edit stays for
+    // the user to mend.
     QCOMPARE(MsgBox::shown().size(), 1);
-    QCOMPARE(MsgBox::shown()[0].icon, MsgBox::Icon::Critical);
+    QCOMPARE(MsgBox::shown()[0].icon, MsgBox::Icon::Warning);
     QVERIFY(MsgBox::shown()[0].text.contains("已经有人使用"));
     QCOMPARE(DM->ADOQusers->state(), Dataset::State::Edit);
     QCOMPARE(SystemFixture::stored("select username from users where id = 2"), QString("张三"));
@@ -489,7 +492,7 @@ void TestSystemPage::duplicateNameRefused() {
 void TestSystemPage::gridEditThenPageSwitch() {
     SystemFixture db;
     // A new user typed and the page left without saving: the record is kept.
-    QTest::mouseClick(Form1->BitBtn17, Qt::LeftButton);
+    QTest::mouseClick(Form1->cxTabSheet42->BitBtn17, Qt::LeftButton);
     QCOMPARE(DM->ADOQusers->state(), Dataset::State::Insert);
     SystemFixture::typeInto(DM->ADOQusers->currentRow(), "username", " 新用户 ");
     Form1->dxNavBar1Item4->click();
@@ -514,37 +517,37 @@ void TestSystemPage::gridEditThenPageSwitch() {
     QCOMPARE(SystemFixture::stored("select username from users where id = 3"), QString("bob"));
     // An added row nobody filled in is dropped, never stored.
     Form1->dxNavBar1Item10->click();
-    QTest::mouseClick(Form1->BitBtn17, Qt::LeftButton);
+    QTest::mouseClick(Form1->cxTabSheet42->BitBtn17, Qt::LeftButton);
     Form1->dxNavBar1Item4->click();
     QCOMPARE(SystemFixture::users(), 4);
 }
 
 void TestSystemPage::helpPanelToggle() {
     SystemFixture db;
-    QVERIFY(!Form1->Panel23->isVisible());
-    QCOMPARE(Form1->Memo1->text().split('\n').size(), 6);
-    QVERIFY(Form1->Memo1->text().startsWith("要用管理员账号登录，该窗口的\n按钮才能生效。"));
-    QTest::mouseClick(Form1->SpeedButton8, Qt::LeftButton);
-    QVERIFY(Form1->Panel23->isVisible());
-    QTest::mouseClick(Form1->SpeedButton8, Qt::LeftButton);
-    QVERIFY(!Form1->Panel23->isVisible());
-    QTest::mouseClick(Form1->SpeedButton8, Qt::LeftButton);
-    QTest::mouseClick(Form1->SpeedButton9, Qt::LeftButton);
-    QVERIFY(!Form1->Panel23->isVisible());
+    QVERIFY(!Form1->cxTabSheet42->Panel23->isVisible());
+    QCOMPARE(Form1->cxTabSheet42->Memo1->text().split('\n').size(), 6);
+    QVERIFY(Form1->cxTabSheet42->Memo1->text().startsWith("要用管理员账号登录，该窗口的\n按钮才能生效。"));
+    QTest::mouseClick(Form1->cxTabSheet42->SpeedButton8, Qt::LeftButton);
+    QVERIFY(Form1->cxTabSheet42->Panel23->isVisible());
+    QTest::mouseClick(Form1->cxTabSheet42->SpeedButton8, Qt::LeftButton);
+    QVERIFY(!Form1->cxTabSheet42->Panel23->isVisible());
+    QTest::mouseClick(Form1->cxTabSheet42->SpeedButton8, Qt::LeftButton);
+    QTest::mouseClick(Form1->cxTabSheet42->SpeedButton9, Qt::LeftButton);
+    QVERIFY(!Form1->cxTabSheet42->Panel23->isVisible());
 }
 
 void TestSystemPage::halfTypedAdministratorNameStays() {
     SystemFixture db;
     QApplication::setActiveWindow(Form1);
-    Form1->cxTextEdit1->setFocus();
-    Form1->cxTextEdit1->selectAll();
-    QTest::keyClicks(Form1->cxTextEdit1, "roo");
-    QTest::keyClicks(Form1->cxTextEdit2, "pw");
+    Form1->cxTabSheet42->cxTextEdit1->setFocus();
+    Form1->cxTabSheet42->cxTextEdit1->selectAll();
+    QTest::keyClicks(Form1->cxTabSheet42->cxTextEdit1, "roo");
+    QTest::keyClicks(Form1->cxTabSheet42->cxTextEdit2, "pw");
     Form1->dxNavBar1Item4->click();
     Form1->dxNavBar1Item10->click();
     // What the administrator was typing is still there, and nothing was stored.
-    QCOMPARE(Form1->cxTextEdit1->text(), QString("roo"));
-    QCOMPARE(Form1->cxTextEdit2->text(), QString("pw"));
+    QCOMPARE(Form1->cxTabSheet42->cxTextEdit1->text(), QString("roo"));
+    QCOMPARE(Form1->cxTabSheet42->cxTextEdit2->text(), QString("pw"));
     QCOMPARE(SystemFixture::stored("select username from users where id = 1"), QString("admin"));
 }
 
@@ -605,7 +608,7 @@ void TestSystemPage::backupAndRestore() {
     FileDialog::queueFileName(copy);
     MsgBox::queueAnswer(MsgBox::Answer::Yes);
     MsgBox::queueAnswer(MsgBox::Answer::Ok);
-    QTest::mouseClick(Form1->BitBtnBackup, Qt::LeftButton);
+    QTest::mouseClick(Form1->cxTabSheet42->BitBtnBackup, Qt::LeftButton);
     QCOMPARE(MsgBox::shown().size(), 2);
     QVERIFY(MsgBox::shown()[1].text.startsWith("数据已备份到"));
     QVERIFY(QFile::exists(copy));
@@ -619,7 +622,7 @@ void TestSystemPage::backupAndRestore() {
     FileDialog::queueFileName(copy);
     MsgBox::queueAnswer(MsgBox::Answer::Yes);
     MsgBox::queueAnswer(MsgBox::Answer::Ok);
-    QTest::mouseClick(Form1->BitBtnRestore, Qt::LeftButton);
+    QTest::mouseClick(Form1->cxTabSheet42->BitBtnRestore, Qt::LeftButton);
     QCOMPARE(MsgBox::shown().size(), 2);
     QCOMPARE(MsgBox::shown()[0].icon, MsgBox::Icon::Question);
     QVERIFY2(MsgBox::shown()[1].text.startsWith("已从备份恢复数据"), qPrintable(MsgBox::shown()[1].text));
@@ -656,7 +659,7 @@ void TestSystemPage::backupTakesTypedEdit() {
     FileDialog::queueFileName(copy);
     MsgBox::queueAnswer(MsgBox::Answer::Yes);
     MsgBox::queueAnswer(MsgBox::Answer::Ok);
-    QTest::mouseClick(Form1->BitBtnBackup, Qt::LeftButton);
+    QTest::mouseClick(Form1->cxTabSheet42->BitBtnBackup, Qt::LeftButton);
     QVERIFY2(MsgBox::shown().last().text.startsWith("数据已备份到"), qPrintable(SystemFixture::texts().join('|')));
     QCOMPARE(SystemFixture::stored("select truename from users where id = 2"), QString("张老三"));
     Connection saved;
@@ -688,7 +691,7 @@ void TestSystemPage::restoreRefusesForeignFile() {
     FileDialog::queueFileName(bad);
     MsgBox::queueAnswer(MsgBox::Answer::Yes);
     MsgBox::queueAnswer(MsgBox::Answer::Ok);
-    QTest::mouseClick(Form1->BitBtnRestore, Qt::LeftButton);
+    QTest::mouseClick(Form1->cxTabSheet42->BitBtnRestore, Qt::LeftButton);
     QCOMPARE(MsgBox::shown().size(), 2);
     QCOMPARE(MsgBox::shown()[1].icon, MsgBox::Icon::Warning);
     QVERIFY(MsgBox::shown()[1].text.startsWith("没有恢复，数据保持原样。"));

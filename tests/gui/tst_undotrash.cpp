@@ -133,7 +133,7 @@ void TestUndoTrash::emptyingIsForTheAdministrator() {
     auto* trash = Form1->findChild<TrashWindow*>("TrashWindow");
     QVERIFY(!trash->TrashEmpty->isEnabled());
     QVERIFY(trash->TrashNote->text().contains("只有管理员可以清空回收站"));
-    DM->loggedInUserId = TDM::AdministratorId;
+    DM->accounts.loggedInUserId = Accounts::AdministratorId;
     f.click("dxNavBar1Item11");
     QVERIFY(trash->TrashEmpty->isEnabled());
     MsgBox::queueAnswer(MsgBox::Answer::No);

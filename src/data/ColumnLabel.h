@@ -1,0 +1,6 @@
+#pragma once
+
+#include <QString>
+
+// The Chinese name of a column of kv.dat, for messages about its value.
+QString columnLabel(const QString& column);
