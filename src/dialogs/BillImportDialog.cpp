@@ -21,6 +21,7 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QScreen>
 #include <QSplitter>
 #include <QStyledItemDelegate>
 #include <QTableWidget>
@@ -74,7 +75,6 @@ QTableWidgetItem* readOnly(const QString& text) {
 BillImportDialog::BillImportDialog(Connection& con, QWidget* parent) : QDialog(parent), m_con(con) {
     setObjectName(QStringLiteral("BillImportDialog"));
     setWindowTitle(QStringLiteral("导入账单"));
-    resize(1180, 700);
     auto* layout = new QVBoxLayout(this);
 
     // The file and what it was read as.
@@ -233,6 +233,12 @@ BillImportDialog::BillImportDialog(Connection& con, QWidget* parent) : QDialog(p
     connect(CancelButton, &QPushButton::clicked, this, &QDialog::reject);
     guard(this, [this] { fillRules(); });
     updateCounts();
+    // Roomy where the screen allows, never larger than it: on a 1024×600 laptop the buttons stay in reach.
+    const QScreen* shownOn = parent ? parent->screen() : screen();
+    QSize size(1180, 700);
+    if (shownOn)
+        size = size.boundedTo(shownOn->availableGeometry().size());
+    resize(size.expandedTo(minimumSizeHint()));
 }
 
 BillImportDialog::~BillImportDialog() {

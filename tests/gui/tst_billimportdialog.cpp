@@ -68,6 +68,7 @@ private slots:
     void otherLayoutMappedByHand();
     void unreadableRowsAsked();
     void importFromNavigationBar();
+    void fitsSmallScreen();
 
 private:
     QTemporaryDir m_dir;
@@ -224,6 +225,23 @@ void TestBillImportDialog::importFromNavigationBar() {
     QCOMPARE(GuiTestDb::count("expenses"), 18);
     QCOMPARE(DM->ADOQ->recordCount(), before + 18);
     QCOMPARE(DM->ADOCon.scalar("select teller from expenses limit 1").toString(), QString("李四"));
+}
+
+// A 1024×600 laptop shows the whole dialog, its import button included, with a bill loaded.
+void TestBillImportDialog::fitsSmallScreen() {
+    GuiTestDb db;
+    const QString path = writeBill(m_dir.filePath("small.csv"),
+                                   BillFixtures::utf8WithBom(BillFixtures::wechat(BillFixtures::generated(60))));
+    BillImportDialog dlg(DM->ADOCon);
+    QVERIFY(dlg.openFile(path));
+    const QSize least = dlg.minimumSizeHint();
+    QVERIFY2(least.width() <= 1024 && least.height() <= 600,
+             qPrintable(QStringLiteral("%1×%2").arg(least.width()).arg(least.height())));
+    dlg.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+    const QSize screen = dlg.screen()->availableGeometry().size();
+    QVERIFY(dlg.width() <= std::max(screen.width(), least.width()));
+    QVERIFY(dlg.height() <= std::max(screen.height(), least.height()));
 }
 
 QTEST_MAIN(TestBillImportDialog)
