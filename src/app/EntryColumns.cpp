@@ -2,39 +2,27 @@
 
 #include "Dataset.h"
 
-namespace {
-
-GridColumn textColumn(const char* field, const QString& title, const QString& footer, int width = 80) {
-    GridColumn c;
-    c.field = QString::fromLatin1(field);
-    c.title = title;
-    c.footerText = footer;
-    c.width = width;
-    return c;
-}
-
-} // namespace
-
 QList<GridColumn> entryColumns(bool expenses) {
     const auto text = [expenses](const char* e, const char* i) { return QString::fromUtf8(expenses ? e : i); };
-    GridColumn id = textColumn("id", {}, {});
+    GridColumn id = GridColumn::of("id", {}, {});
     id.visible = false;
-    GridColumn teller = textColumn("teller", text("支出人", "收入人"), text("所有人员", "所有收入人"));
+    GridColumn teller = GridColumn::of("teller", text("支出人", "收入人"), text("所有人员", "所有收入人"));
     teller.pickKind = PickKind::Closed;
-    GridColumn method = textColumn("zffs", text("支付方式", "收入方式"), text("所有支付方式", "所有收入方式"), 95);
+    GridColumn method = GridColumn::of("zffs", text("支付方式", "收入方式"), text("所有支付方式", "所有收入方式"), 95);
     method.pickKind = PickKind::Closed;
-    GridColumn category = textColumn("leibie", text("支出类别", "收入类别"), text("所有支出类别", "所有收入类别"), 95);
+    GridColumn category =
+        GridColumn::of("leibie", text("支出类别", "收入类别"), text("所有支出类别", "所有收入类别"), 95);
     category.readOnly = true; // set together with the item by the picker
     category.opensPicker = true;
-    GridColumn item = textColumn("item", text("支出项目", "收入项目"), text("所有支出项目", "所有收入项目"), 110);
+    GridColumn item = GridColumn::of("item", text("支出项目", "收入项目"), text("所有支出项目", "所有收入项目"), 110);
     item.editButton = item.opensPicker = true;
-    GridColumn money = textColumn("moneye", text("支出金额（元）", "收入金额（元）"), {}, 130);
+    GridColumn money = GridColumn::of("moneye", text("支出金额（元）", "收入金额（元）"), {}, 130);
     money.footerSum = money.money = money.redText = money.calculator = true;
-    GridColumn note = textColumn("beizhu", QStringLiteral("备注"), QStringLiteral("所有备注"), 260);
+    GridColumn note = GridColumn::of("beizhu", QStringLiteral("备注"), QStringLiteral("所有备注"), 260);
     note.pickKind = PickKind::Suggest;
     return {GridColumn::recordNumber(),
             id,
-            textColumn("datee", text("支出日期", "收入日期"), QStringLiteral("合计"), 90),
+            GridColumn::of("datee", text("支出日期", "收入日期"), QStringLiteral("合计"), 90),
             teller,
             method,
             category,

@@ -40,23 +40,14 @@ namespace {
 
 constexpr int ItemColumn = 6;
 
-GridColumn column(const char* field, const QString& title, const QString& footer, int width = 80) {
-    GridColumn c;
-    c.field = QString::fromLatin1(field);
-    c.title = title;
-    c.footerText = footer;
-    c.width = width;
-    return c;
-}
-
 GridColumn hidden(const char* field) {
-    GridColumn c = column(field, {}, {});
+    GridColumn c = GridColumn::of(field, {}, {});
     c.visible = false;
     return c;
 }
 
 GridColumn moneyColumn(const char* field, const QString& title, bool red, int width = 120) {
-    GridColumn c = column(field, title, {}, width);
+    GridColumn c = GridColumn::of(field, title, {}, width);
     c.footerSum = c.money = true;
     c.redText = red;
     return c;
@@ -71,36 +62,41 @@ GridColumn numberColumn() {
 // DBGridEh5 and DBGridEh9: editable records; they differ in titles and the amount's editor.
 QList<GridColumn> recordColumns(bool expenses) {
     const auto text = [expenses](const char* e, const char* i) { return QString::fromUtf8(expenses ? e : i); };
-    GridColumn teller = column("teller", text("支出人", "收入人"), QueryFilter::allPeople());
+    GridColumn teller = GridColumn::of("teller", text("支出人", "收入人"), QueryFilter::allPeople());
     teller.pickKind = PickKind::Closed;
-    GridColumn method = column("zffs", text("支付方式", "收入方式"), QueryFilter::allMethods(), 95);
+    GridColumn method = GridColumn::of("zffs", text("支付方式", "收入方式"), QueryFilter::allMethods(), 95);
     method.pickKind = PickKind::Closed;
-    GridColumn category = column("leibie", text("支出类别", "收入类别"), QueryFilter::allCategories(), 95);
+    GridColumn category = GridColumn::of("leibie", text("支出类别", "收入类别"), QueryFilter::allCategories(), 95);
     category.readOnly = true; // written together with the item by the picker
     category.opensPicker = true;
-    GridColumn item = column("item", text("支出项目", "收入项目"), QueryFilter::allItems(), 110);
+    GridColumn item = GridColumn::of("item", text("支出项目", "收入项目"), QueryFilter::allItems(), 110);
     item.editButton = item.opensPicker = true;
     GridColumn money = moneyColumn("moneye", text("支出金额（元）", "收入金额（元）"), true, 130);
     money.calculator = expenses;
-    GridColumn note = column("beizhu", QStringLiteral("备注"), QueryFilter::allNotes(), 240);
+    GridColumn note = GridColumn::of("beizhu", QStringLiteral("备注"), QueryFilter::allNotes(), 240);
     note.pickKind = PickKind::Suggest;
-    return {
-        numberColumn(), hidden("id"), column("datee", text("支出日期", "收入日期"), QStringLiteral("所有日期"), 150),
-        teller,         method,       category,
-        item,           money,        note};
+    return {numberColumn(),
+            hidden("id"),
+            GridColumn::of("datee", text("支出日期", "收入日期"), QStringLiteral("所有日期"), 150),
+            teller,
+            method,
+            category,
+            item,
+            money,
+            note};
 }
 
 QList<GridColumn> detailColumns() {
     QList<GridColumn> cols{numberColumn(),
                            hidden("id"),
-                           column("datee", QStringLiteral("日期"), QStringLiteral("所有日期"), 150),
-                           column("teller", QStringLiteral("人员"), QueryFilter::allPeople()),
-                           column("zffs", QStringLiteral("方式"), QueryFilter::allMethods(), 95),
-                           column("leibie", QStringLiteral("类别"), QueryFilter::allCategories(), 95),
-                           column("item", QStringLiteral("项目"), QueryFilter::allItems(), 110),
+                           GridColumn::of("datee", QStringLiteral("日期"), QStringLiteral("所有日期"), 150),
+                           GridColumn::of("teller", QStringLiteral("人员"), QueryFilter::allPeople()),
+                           GridColumn::of("zffs", QStringLiteral("方式"), QueryFilter::allMethods(), 95),
+                           GridColumn::of("leibie", QStringLiteral("类别"), QueryFilter::allCategories(), 95),
+                           GridColumn::of("item", QStringLiteral("项目"), QueryFilter::allItems(), 110),
                            moneyColumn("moneyy", QStringLiteral("金额（元）"), false, 130),
                            hidden("moneye"),
-                           column("beizhu", QStringLiteral("备注"), QueryFilter::allNotes(), 240),
+                           GridColumn::of("beizhu", QStringLiteral("备注"), QueryFilter::allNotes(), 240),
                            hidden("flag")};
     cols[8].title = QStringLiteral("金额（元）");
     return cols;
@@ -108,8 +104,8 @@ QList<GridColumn> detailColumns() {
 
 QList<GridColumn> balanceColumns() {
     return {numberColumn(),
-            column("ed", QStringLiteral("日期"), QStringLiteral("所有日期"), 150),
-            column("et", QStringLiteral("人员"), QueryFilter::allPeople(), 100),
+            GridColumn::of("ed", QStringLiteral("日期"), QStringLiteral("所有日期"), 150),
+            GridColumn::of("et", QStringLiteral("人员"), QueryFilter::allPeople(), 100),
             moneyColumn("sm", QStringLiteral("收入"), false),
             moneyColumn("em", QStringLiteral("支出"), true),
             moneyColumn("tt", QStringLiteral("收支差"), false)};

@@ -35,6 +35,16 @@ struct GridColumn {
     // double-click make the grid emit pickRequested instead of opening a cell editor.
     bool opensPicker = false;
 
+    // A column of a field with its title, footer label and width; the other settings as above.
+    static GridColumn of(const char* field, const QString& title, const QString& footer, int width = 80) {
+        GridColumn c;
+        c.field = QString::fromLatin1(field);
+        c.title = title;
+        c.footerText = footer;
+        c.width = width;
+        return c;
+    }
+
     // Column 0 of every grid.
     static GridColumn recordNumber() {
         return GridColumn{{},
