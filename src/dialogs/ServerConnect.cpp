@@ -1,0 +1,108 @@
+#include "ServerConnect.h"
+
+#include "DbError.h"
+#include "MsgBox.h"
+#include "PgConnection.h"
+#include "PgSchema.h"
+
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace ServerConnect {
+
+bool askPassword(QWidget* parent, const StoreSettings& settings, const QString& refusal, QString& password) {
+    QDialog dialog(parent);
+    dialog.setObjectName(QStringLiteral("ServerPasswordDialog"));
+    dialog.setWindowTitle(QStringLiteral("连接数据库服务器"));
+    dialog.setWindowModality(Qt::ApplicationModal);
+    auto* layout = new QVBoxLayout(&dialog);
+    auto* where = new QLabel(settings.description(), &dialog);
+    where->setObjectName(QStringLiteral("ServerName"));
+    where->setWordWrap(true);
+    layout->addWidget(where);
+    if (!refusal.isEmpty()) {
+        auto* said = new QLabel(refusal, &dialog);
+        said->setObjectName(QStringLiteral("ServerRefusal"));
+        said->setWordWrap(true);
+        said->setStyleSheet(QStringLiteral("color: #b00000;"));
+        said->setAccessibleName(QStringLiteral("服务器的答复"));
+        said->setAccessibleDescription(refusal);
+        layout->addWidget(said);
+    }
+    auto* label = new QLabel(QStringLiteral("用户“%1”的密码：").arg(settings.user), &dialog);
+    layout->addWidget(label);
+    auto* field = new QLineEdit(&dialog);
+    field->setObjectName(QStringLiteral("ServerPassword"));
+    field->setEchoMode(QLineEdit::Password);
+    field->setAccessibleName(QStringLiteral("数据库服务器密码"));
+    field->setMinimumWidth(260);
+    label->setBuddy(field);
+    layout->addWidget(field);
+    auto* note = new QLabel(QStringLiteral("密码只在本次运行中使用，不会保存。"), &dialog);
+    note->setStyleSheet(QStringLiteral("color: gray;"));
+    layout->addWidget(note);
+    auto* buttons = new QDialogButtonBox(&dialog);
+    QPushButton* ok = buttons->addButton(QStringLiteral("确定"), QDialogButtonBox::AcceptRole);
+    ok->setObjectName(QStringLiteral("ServerPasswordOk"));
+    ok->setDefault(true);
+    QPushButton* cancel = buttons->addButton(QStringLiteral("取消"), QDialogButtonBox::RejectRole);
+    cancel->setObjectName(QStringLiteral("ServerPasswordCancel"));
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    layout->addWidget(buttons);
+    field->setFocus();
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    password = field->text();
+    return true;
+}
+
+bool connect(QWidget* parent, PgConnection& con, const StoreSettings& settings, QString& password) {
+    for (;;) {
+        try {
+            con.connect(settings, password);
+            return true;
+        } catch (const DbError& e) {
+            // The server's own words name a failed sign-in; anything else (no server, no database) is not
+            // mended by another password.
+            const bool signInFailed = e.detail().contains(QLatin1String("authentication"));
+            if (!con.passwordNeeded() && !signInFailed)
+                throw;
+            const QString refusal = con.passwordNeeded() && password.isEmpty() ? QString() : e.message();
+            if (!askPassword(parent, settings, refusal, password))
+                return false;
+        }
+    }
+}
+
+bool prepareTables(QWidget* parent, PgConnection& con, const StoreSettings& settings) {
+    int version = 0;
+    switch (PgSchema::status(con, &version)) {
+    case PgSchema::Status::Current:
+        return true;
+    case PgSchema::Status::Missing:
+        if (!MsgBox::question(
+                parent,
+                QStringLiteral("数据库服务器上的数据库“%1”还没有本程序的表，现在创建吗？").arg(settings.database)))
+            return false;
+        PgSchema::create(con);
+        return true;
+    case PgSchema::Status::Newer:
+        throw DbError::refusal(
+            QStringLiteral("数据库服务器上的数据库“%1”来自更新版本的程序（版本 %2），本程序不能使用它，请升级本程序。")
+                .arg(settings.database)
+                .arg(version));
+    case PgSchema::Status::Foreign:
+        break;
+    }
+    throw DbError::refusal(
+        QStringLiteral(
+            "数据库服务器上的数据库“%1”里已有别的表，不是本程序的数据。请换一个空的数据库，或让管理员新建一个。")
+            .arg(settings.database));
+}
+
+} // namespace ServerConnect
