@@ -12,20 +12,18 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-namespace ServerConnect {
-
-bool askPassword(QWidget* parent, const StoreSettings& settings, const QString& refusal, QString& password) {
-    QDialog dialog(parent);
-    dialog.setObjectName(QStringLiteral("ServerPasswordDialog"));
-    dialog.setWindowTitle(QStringLiteral("连接数据库服务器"));
-    dialog.setWindowModality(Qt::ApplicationModal);
-    auto* layout = new QVBoxLayout(&dialog);
-    auto* where = new QLabel(settings.description(), &dialog);
+ServerPasswordDialog::ServerPasswordDialog(const StoreSettings& settings, const QString& refusal, QWidget* parent)
+    : QDialog(parent) {
+    setObjectName(QStringLiteral("ServerPasswordDialog"));
+    setWindowTitle(QStringLiteral("连接数据库服务器"));
+    setWindowModality(Qt::ApplicationModal);
+    auto* layout = new QVBoxLayout(this);
+    auto* where = new QLabel(settings.description(), this);
     where->setObjectName(QStringLiteral("ServerName"));
     where->setWordWrap(true);
     layout->addWidget(where);
     if (!refusal.isEmpty()) {
-        auto* said = new QLabel(refusal, &dialog);
+        auto* said = new QLabel(refusal, this);
         said->setObjectName(QStringLiteral("ServerRefusal"));
         said->setWordWrap(true);
         said->setStyleSheet(QStringLiteral("color: #b00000;"));
@@ -33,31 +31,37 @@ bool askPassword(QWidget* parent, const StoreSettings& settings, const QString& 
         said->setAccessibleDescription(refusal);
         layout->addWidget(said);
     }
-    auto* label = new QLabel(QStringLiteral("用户“%1”的密码：").arg(settings.user), &dialog);
+    auto* label = new QLabel(QStringLiteral("用户“%1”的密码(&P)：").arg(settings.user), this);
     layout->addWidget(label);
-    auto* field = new QLineEdit(&dialog);
-    field->setObjectName(QStringLiteral("ServerPassword"));
-    field->setEchoMode(QLineEdit::Password);
-    field->setAccessibleName(QStringLiteral("数据库服务器密码"));
-    field->setMinimumWidth(260);
-    label->setBuddy(field);
-    layout->addWidget(field);
-    auto* note = new QLabel(QStringLiteral("密码只在本次运行中使用，不会保存。"), &dialog);
+    ServerPassword = new QLineEdit(this);
+    ServerPassword->setObjectName(QStringLiteral("ServerPassword"));
+    ServerPassword->setEchoMode(QLineEdit::Password);
+    ServerPassword->setAccessibleName(QStringLiteral("数据库服务器密码"));
+    ServerPassword->setMinimumWidth(300);
+    label->setBuddy(ServerPassword);
+    layout->addWidget(ServerPassword);
+    auto* note = new QLabel(QStringLiteral("密码只在本次运行中使用，不会保存。"), this);
     note->setStyleSheet(QStringLiteral("color: gray;"));
     layout->addWidget(note);
-    auto* buttons = new QDialogButtonBox(&dialog);
+    auto* buttons = new QDialogButtonBox(this);
     QPushButton* ok = buttons->addButton(QStringLiteral("确定"), QDialogButtonBox::AcceptRole);
     ok->setObjectName(QStringLiteral("ServerPasswordOk"));
     ok->setDefault(true);
     QPushButton* cancel = buttons->addButton(QStringLiteral("取消"), QDialogButtonBox::RejectRole);
     cancel->setObjectName(QStringLiteral("ServerPasswordCancel"));
-    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(buttons);
-    field->setFocus();
+    ServerPassword->setFocus();
+}
+
+namespace ServerConnect {
+
+bool askPassword(QWidget* parent, const StoreSettings& settings, const QString& refusal, QString& password) {
+    ServerPasswordDialog dialog(settings, refusal, parent);
     if (dialog.exec() != QDialog::Accepted)
         return false;
-    password = field->text();
+    password = dialog.ServerPassword->text();
     return true;
 }
 

@@ -2,10 +2,19 @@
 
 #include "StoreSettings.h"
 
+#include <QDialog>
 #include <QString>
 
 class PgConnection;
-class QWidget;
+class QLineEdit;
+
+// The password prompt: which server and user, what the server said of the last try, the field.
+class ServerPasswordDialog : public QDialog {
+    Q_OBJECT
+public:
+    ServerPasswordDialog(const StoreSettings& settings, const QString& refusal, QWidget* parent = nullptr);
+    QLineEdit* ServerPassword;
+};
 
 // Reaching the accounts on a database server, shared by the start of the program and the migration to a
 // server: the password asked for as long as the server wants one (kept in memory only), and a database
