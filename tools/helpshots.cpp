@@ -5,8 +5,6 @@
 // e.g. xvfb-run -s "-screen 0 1024x600x24", with QT_SCALE_FACTOR for scaling): nothing may be cut off there.
 #include "BillFixtures.h"
 #include "BillImportDialog.h"
-#include "ServerConnect.h"
-#include "ServerDialog.h"
 #include "BillRules.h"
 #include "DbError.h"
 #include "EntryPage.h"
@@ -16,6 +14,8 @@
 #include "QueryPage.h"
 #include "ReportsPage.h"
 #include "Schema.h"
+#include "ServerConnect.h"
+#include "ServerDialog.h"
 #include "SummaryTab.h"
 #include "SystemPage.h"
 #include "TDM.h"
@@ -201,9 +201,8 @@ int main(int argc, char** argv) {
         dlg.show();
         failures += !save(&dlg, out.filePath("window-ServerDialog.png"));
         dlg.hide();
-        ServerPasswordDialog prompt(server,
-                                    QStringLiteral("数据库服务器 192.168.1.20:5432 拒绝了用户“zorvane”：用户名或密码不对。"),
-                                    Form1);
+        ServerPasswordDialog prompt(
+            server, QStringLiteral("数据库服务器 192.168.1.20:5432 拒绝了用户“zorvane”：用户名或密码不对。"), Form1);
         prompt.setWindowModality(Qt::NonModal);
         prompt.show();
         failures += !save(&prompt, out.filePath("window-ServerPasswordDialog.png"));
