@@ -26,6 +26,7 @@ ServerPasswordDialog::ServerPasswordDialog(const StoreSettings& settings, const 
         auto* said = new QLabel(refusal, this);
         said->setObjectName(QStringLiteral("ServerRefusal"));
         said->setWordWrap(true);
+        said->setMinimumWidth(300);
         said->setStyleSheet(QStringLiteral("color: #b00000;"));
         said->setAccessibleName(QStringLiteral("服务器的答复"));
         said->setAccessibleDescription(refusal);

@@ -9,10 +9,12 @@
 #include "StoreCopy.h"
 
 #include <QDialog>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QSpinBox>
@@ -95,6 +97,24 @@ DialogDriver::Step serverDialog(const StoreSettings& s, const QString& pass = {}
 }
 
 // The fixture's superuser reads any database, whoever owns it.
+// Presses the progress window's 取消 as soon as a copy starts (before it would show, after a second).
+class ProgressCanceller : public QObject {
+public:
+    ProgressCanceller() {
+        connect(&m_timer, &QTimer::timeout, this, [this] {
+            if (auto* p = Form1->findChild<QProgressDialog*>("BackupProgress")) {
+                p->cancel();
+                cancelled = true;
+            }
+        });
+        m_timer.start(0);
+    }
+    bool cancelled = false;
+
+private:
+    QTimer m_timer;
+};
+
 PgSchema::Status statusOf(const StoreSettings& s, int* version = nullptr) {
     StoreSettings a = s;
     a.user = PgTestServer::admin().user;
@@ -322,21 +342,37 @@ void TestServerStore::migrateToServer() {
     QCOMPARE(GuiTestDb::find<QLabel>("StoreLabel")->text(), QStringLiteral("本机文件 kv.dat"));
 
     const StoreSettings s = passwordDatabase();
+    const QString iniPath = folder.filePath("zorvane.ini");
+    // 取消 during the copy: the tables the user agreed to stay, empty; nothing else is written.
+    {
+        DialogDriver driver({serverDialog(s, "geheim")});
+        ProgressCanceller cancel;
+        MsgBox::queueAnswer(MsgBox::Answer::Yes); // create the tables
+        MsgBox::queueAnswer(MsgBox::Answer::Ok);  // cancelled
+        QTest::mouseClick(page->BitBtnToServer, Qt::LeftButton);
+        QCOMPARE(driver.names, QStringList{"ServerDialog"}); // the password typed there: no prompt
+        QVERIFY(cancel.cancelled);
+    }
+    QCOMPARE(texts().size(), 2);
+    QCOMPARE(texts()[1], QStringLiteral("迁移已取消，服务器上的数据保持原样。"));
+    QCOMPARE(statusOf(s), PgSchema::Status::Current);
+    QCOMPARE(rowsOn(s, "expenses"), 0);
+    QVERIFY(!QFile::exists(iniPath));
+
+    MsgBox::clearShown();
     auto driver = std::make_unique<DialogDriver>(QList<DialogDriver::Step>{serverDialog(s, "geheim")});
-    MsgBox::queueAnswer(MsgBox::Answer::Yes); // create the tables
     MsgBox::queueAnswer(MsgBox::Answer::Ok);  // the tallies
     MsgBox::queueAnswer(MsgBox::Answer::Yes); // use the server from now on
     MsgBox::queueAnswer(MsgBox::Answer::Ok);  // written
     QTest::mouseClick(page->BitBtnToServer, Qt::LeftButton);
-    QCOMPARE(driver->names, QStringList{"ServerDialog"}); // the password typed there: no prompt
+    QCOMPARE(driver->names, QStringList{"ServerDialog"});
     driver.reset();
-    QCOMPARE(MsgBox::shown().size(), 4);
-    const QString tallies = MsgBox::shown()[1].text;
+    QCOMPARE(MsgBox::shown().size(), 3);
+    const QString tallies = MsgBox::shown()[0].text;
     QVERIFY2(tallies.contains("expenses：3 行，合计 61.50 → 3 行，合计 61.50") && tallies.contains("两边完全一致"),
              qPrintable(tallies));
     QCOMPARE(rowsOn(s, "expenses"), 3);
     QCOMPARE(rowsOn(s, "sincome"), 1);
-    const QString iniPath = folder.filePath("zorvane.ini");
     QCOMPARE(StoreSettings::fromFile(iniPath).description(), s.description());
     QFile ini(iniPath);
     QVERIFY(ini.open(QIODevice::ReadOnly));
@@ -397,6 +433,18 @@ void TestServerStore::exportFromServer() {
 
     const QString copy = out.filePath("导出 'x'.dat");
     const QString backup = out.filePath("backup.dat");
+    // 取消 during the copy: no file, not even a part of one.
+    MsgBox::clearShown();
+    {
+        ProgressCanceller cancel;
+        FileDialog::queueFileName(copy);
+        MsgBox::queueAnswer(MsgBox::Answer::Ok);
+        QTest::mouseClick(page->BitBtnFromServer, Qt::LeftButton);
+        QVERIFY(cancel.cancelled);
+    }
+    QCOMPARE(texts(), QStringList{"导出已取消，没有写入任何文件。"});
+    QCOMPARE(QDir(out.path()).entryList(QDir::Files), QStringList{"old.dat"});
+
     MsgBox::clearShown();
     FileDialog::queueFileName(copy);
     MsgBox::queueAnswer(MsgBox::Answer::Ok);
