@@ -498,7 +498,8 @@ void SystemPage::BackupClick() {
 }
 
 void SystemPage::RestoreClick() {
-    if (!systemUnlocked())
+    // A server's tables are not replaced from a file here (see the help: start on the file and migrate it).
+    if (!systemUnlocked() || DM->ADOCon.isServer())
         return;
     // Every page's pending change goes first: the restore replaces all records at once.
     if ((leaveOtherEdits && !leaveOtherEdits()) || !leaveUsersEdit())

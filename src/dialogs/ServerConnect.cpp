@@ -5,12 +5,15 @@
 #include "PgConnection.h"
 #include "PgSchema.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QVBoxLayout>
+#include <memory>
 
 ServerPasswordDialog::ServerPasswordDialog(const StoreSettings& settings, const QString& refusal, QWidget* parent)
     : QDialog(parent) {
@@ -66,10 +69,34 @@ bool askPassword(QWidget* parent, const StoreSettings& settings, const QString& 
     return true;
 }
 
+namespace {
+
+// A server that does not answer keeps the connection waiting up to its timeout (10 s): the user sees why.
+std::unique_ptr<QLabel> connectingNotice(QWidget* parent, const StoreSettings& settings) {
+    auto notice = std::make_unique<QLabel>(QStringLiteral("正在连接%1……").arg(settings.description()));
+    notice->setObjectName(QStringLiteral("ConnectingNotice"));
+    notice->setWindowTitle(QStringLiteral("Zorvane"));
+    notice->setWindowFlag(Qt::WindowStaysOnTopHint);
+    notice->setAlignment(Qt::AlignCenter);
+    notice->setMargin(24);
+    notice->adjustSize();
+    const QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen();
+    if (screen)
+        notice->move(screen->availableGeometry().center() - notice->rect().center());
+    notice->show();
+    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    return notice;
+}
+
+} // namespace
+
 bool connect(QWidget* parent, PgConnection& con, const StoreSettings& settings, QString& password) {
     for (;;) {
         try {
-            con.connect(settings, password);
+            {
+                const std::unique_ptr<QLabel> notice = connectingNotice(parent, settings);
+                con.connect(settings, password);
+            }
             return true;
         } catch (const DbError& e) {
             // The server's own words name a failed sign-in; anything else (no server, no database) is not
