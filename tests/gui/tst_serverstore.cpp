@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QProcess>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QScopeGuard>
@@ -21,6 +22,8 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QtTest>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 
@@ -185,6 +188,7 @@ private slots:
     void passwordCancelQuits();
     void migrateToServer();
     void exportFromServer();
+    void twoPcsOneServer();
 
 private:
     QTemporaryDir m_dir;
@@ -469,5 +473,96 @@ void TestServerStore::exportFromServer() {
     }
 }
 
-QTEST_MAIN(TestServerStore)
+// Two programs in two folders, each with its own zorvane.ini naming the one server: this test is the first,
+// with its windows; a second process of this executable is the other PC. What both store is kept; where
+// both change one record, the later save is refused with the message kv.dat gives.
+void TestServerStore::twoPcsOneServer() {
+    REQUIRE_PG_SERVER();
+    const StoreSettings s = PgTestServer::freshDatabase();
+    QTemporaryDir pc1;
+    QTemporaryDir pc2;
+    s.writeFile(QDir(pc1.path()).filePath("zorvane.ini"));
+    s.writeFile(QDir(pc2.path()).filePath("zorvane.ini"));
+    ProgramFolder::setForTesting(pc1.path());
+    MsgBox::queueAnswer(MsgBox::Answer::Yes);
+    QVERIFY(Program::createObjectsOnServer(Program::storeSettings({})));
+    DM->ADOCon.exec("insert into users (id, username, truename, psw, qx) values (2, '张三', '', '', -1)");
+    logInAsAdministrator();
+    DataGrid* grid = Form1->cxTabSheet42->DBGridEh7;
+    int row = -1;
+    for (int r = 0; r < grid->model()->rowCount(); ++r)
+        if (grid->model()->index(r, grid->columnOfField("username")).data().toString() == "张三")
+            row = r;
+    QVERIFY(row >= 0);
+    // This PC starts changing 张三's name: the editor open, nothing saved yet.
+    grid->setFocus();
+    grid->setCurrentIndex(grid->model()->index(row, grid->columnOfField("truename")));
+    grid->edit(grid->currentIndex());
+    auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    QVERIFY(editor && grid->isEditing());
+    editor->insert("一号机");
+
+    // Meanwhile the other PC renames him and stores an expense.
+    QProcess other;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    other.setProcessEnvironment(env);
+    other.start(QCoreApplication::applicationFilePath(), {"--other-pc", pc2.path()});
+    QVERIFY(other.waitForFinished(60000));
+    QVERIFY2(other.exitCode() == 0, other.readAllStandardError().constData());
+
+    // This PC's save of the same record is refused; what the other stored stays.
+    MsgBox::queueAnswer(MsgBox::Answer::Ok);
+    QTest::mouseClick(Form1->cxTabSheet42->BitBtn19, Qt::LeftButton);
+    QCOMPARE(texts(), QStringList{"这条记录已被其他程序修改或删除，请刷新后重试。"});
+    QCOMPARE(MsgBox::shown()[0].icon, MsgBox::Icon::Warning);
+    QCOMPARE(DM->ADOCon.scalar("select truename from users where id = 2").toString(), QStringLiteral("二号机"));
+    // Both PCs' records are there.
+    DM->ADOCon.exec("insert into expenses (datee, teller, moneye) values (:d, '一号机', 1)",
+                    {{"d", QDate(2024, 6, 1)}});
+    QCOMPARE(DM->ADOCon.scalar("select count(*) from expenses").toInt(), 2);
+    QCOMPARE(rowsOn(s, "expenses"), 2);
+    DM->ADOQusers->cancel();
+}
+
+namespace {
+
+// The other PC: the program started from its own folder, changing 张三 and storing an expense.
+int runOtherPc(const QString& folder) {
+    MsgBox::setTestMode(true, [](const QString& what) {
+        std::fprintf(stderr, "%s\n", qPrintable(what));
+        std::exit(3);
+    });
+    ProgramFolder::setForTesting(folder);
+    try {
+        if (!Program::createObjectsOnServer(Program::storeSettings({})))
+            return 2;
+        Dataset* users = DM->ADOQusers;
+        for (users->first(); !users->eof(); users->next())
+            if (users->asText("username") == QStringLiteral("张三"))
+                break;
+        if (users->eof())
+            return 4;
+        users->setValue("truename", QStringLiteral("二号机"));
+        users->post();
+        DM->ADOCon.exec("insert into expenses (datee, teller, moneye) values (:d, '二号机', 2)",
+                        {{"d", QDate(2024, 6, 2)}});
+    } catch (const DbError& e) {
+        std::fprintf(stderr, "%s\n", qPrintable(e.message()));
+        return 1;
+    }
+    Program::destroyObjects();
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    if (argc == 3 && qstrcmp(argv[1], "--other-pc") == 0)
+        return runOtherPc(QString::fromLocal8Bit(argv[2]));
+    TestServerStore test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_serverstore.moc"
