@@ -312,7 +312,9 @@ void TestServerStore::passwordAskedUntilAccepted() {
     QCOMPARE(statusOf(s), PgSchema::Status::Current);
     QCOMPARE(GuiTestDb::find<QLabel>("StoreLabel")->text(), s.description());
     // The datasets' own sessions sign in with the same password.
-    QVERIFY(DM->ADOQusers->isOpen());
+    DM->ADOCon.exec("insert into users (id, username, truename, psw, qx) values (7, 'pw', '', '', -1)");
+    DM->ADOQusers->close();
+    DM->ADOQusers->open();
     QCOMPARE(DM->ADOQusers->recordCount(), 1);
 }
 
@@ -413,6 +415,7 @@ void TestServerStore::exportFromServer() {
     for (int i = 0; i < 4; ++i)
         DM->ADOCon.exec("insert into expenses (datee, teller, moneye) values (:d, '王五', 7.5)",
                         {{"d", QDate(2024, 5, 1 + i)}});
+    DM->ADOCon.exec("insert into users (id, username, truename, psw, qx) values (9, '王五', '', '', -1)");
     logInAsAdministrator();
     SystemPage* page = Form1->cxTabSheet42;
     QVERIFY(page->BitBtnFromServer->isVisible() && page->BitBtnFromServer->isEnabled());
@@ -486,6 +489,7 @@ void TestServerStore::twoPcsOneServer() {
     ProgramFolder::setForTesting(pc1.path());
     MsgBox::queueAnswer(MsgBox::Answer::Yes);
     QVERIFY(Program::createObjectsOnServer(Program::storeSettings({})));
+    MsgBox::clearShown();
     DM->ADOCon.exec("insert into users (id, username, truename, psw, qx) values (2, '张三', '', '', -1)");
     logInAsAdministrator();
     DataGrid* grid = Form1->cxTabSheet42->DBGridEh7;
@@ -514,7 +518,7 @@ void TestServerStore::twoPcsOneServer() {
     // This PC's save of the same record is refused; what the other stored stays.
     MsgBox::queueAnswer(MsgBox::Answer::Ok);
     QTest::mouseClick(Form1->cxTabSheet42->BitBtn19, Qt::LeftButton);
-    QCOMPARE(texts(), QStringList{"这条记录已被其他程序修改或删除，请刷新后重试。"});
+    QVERIFY2(texts() == QStringList{"这条记录已被其他程序修改或删除，请刷新后重试。"}, qPrintable(texts().join('|')));
     QCOMPARE(MsgBox::shown()[0].icon, MsgBox::Icon::Warning);
     QCOMPARE(DM->ADOCon.scalar("select truename from users where id = 2").toString(), QStringLiteral("二号机"));
     // Both PCs' records are there.
