@@ -18,8 +18,8 @@ QString build(const QString& condition) {
     const QString expenses = totals("expenses", "Texpense");
     const QString incomes = totals("sincome", "Tincome");
     const QString on = QStringLiteral(" on Texpense.datee = Tincome.datee and Texpense.teller = Tincome.teller ");
-    const QString columns = QStringLiteral(
-        "Texpense.totalm as em,Tincome.totalm as sm,(ifnull(Tincome.totalm, 0) - ifnull(Texpense.totalm, 0)) as tt ");
+    const QString columns = QStringLiteral("Texpense.totalm as em,Tincome.totalm as sm,(coalesce(Tincome.totalm, 0) - "
+                                           "coalesce(Texpense.totalm, 0)) as tt ");
     // Every pair with expenses (with its incomes where there are), then the pairs with incomes only: a full
     // join without the cost of removing duplicates.
     return QStringLiteral("select Texpense.datee as ed,Texpense.teller as et,") + columns + QStringLiteral(" from ") +

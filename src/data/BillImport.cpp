@@ -137,7 +137,7 @@ struct Stored {
             return;
         for (const Codes::Kind kind : {Codes::Kind::Expense, Codes::Kind::Income}) {
             Statement r = con.prepareNative(
-                QStringLiteral("select datee, moneye, ifnull(beizhu, '') from %1 where datee between ?1 and ?2")
+                QStringLiteral("select datee, moneye, coalesce(beizhu, '') from %1 where datee between :p1 and :p2")
                     .arg(kind == Codes::Kind::Expense ? QStringLiteral("expenses") : QStringLiteral("sincome")));
             r.bind(1, Format::isoDate(from));
             r.bind(2, Format::isoDate(to));
@@ -428,11 +428,15 @@ Summary import(Connection& con, const QList<Row>& rows, const Options& options, 
 
     Transaction tx(con);
     const QString insert = QStringLiteral("insert into %1 (datee, teller, leibie, item, moneye, beizhu, zffs) "
-                                          "values (?1, ?2, ?3, ?4, ?5, ?6, ?7)");
+                                          "values (:p1, :p2, :p3, :p4, :p5, :p6, :p7)");
     Statement expenses = con.prepareNative(insert.arg(QStringLiteral("expenses")));
     Statement incomes = con.prepareNative(insert.arg(QStringLiteral("sincome")));
-    Statement numbers = con.prepareNative(QStringLiteral(
-        "insert or replace into billimported (txno, kind, recordid, importedat) values (?1, ?2, ?3, ?4)"));
+    Statement numbers = con.prepareNative(
+        con.isServer() ? QStringLiteral("insert into billimported (txno, kind, recordid, importedat) values (:p1, :p2, "
+                                        ":p3, :p4) on conflict (txno) do update set kind = excluded.kind, recordid = "
+                                        "excluded.recordid, importedat = excluded.importedat")
+                       : QStringLiteral("insert or replace into billimported (txno, kind, recordid, importedat) "
+                                        "values (:p1, :p2, :p3, :p4)"));
     const QString now = QDateTime::currentDateTime().toString(Qt::ISODate);
     const auto orNull = [](const QString& s) { return s.isEmpty() ? QVariant() : QVariant(s); };
     for (int i = 0; i < chosen.size(); ++i) {

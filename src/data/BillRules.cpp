@@ -21,7 +21,7 @@ bool blank(const QString& text) {
 QList<Rule> load(Connection& con) {
     QList<Rule> rules;
     Statement st = con.prepareNative(
-        QStringLiteral("select id, kind, pattern, ifnull(leibie, ''), ifnull(item, '') from billrules order by id"));
+        QStringLiteral("select id, kind, pattern, coalesce(leibie, ''), coalesce(item, '') from billrules order by id"));
     while (st.step())
         rules.append({st.int64(0), st.text(1) == QLatin1String("income") ? Codes::Kind::Income : Codes::Kind::Expense,
                       st.text(2), st.text(3), st.text(4)});

@@ -6,7 +6,9 @@
 #include "EngineErrors.h"
 #include "Format.h"
 #include "JetDialect.h"
+#include "PgConnection.h"
 #include "SchemaTables.h"
+#include "StoreSettings.h"
 
 #include <QDir>
 #include <QFile>
@@ -101,6 +103,23 @@ Connection::Connection() = default;
 
 Connection::~Connection() {
     close();
+}
+
+void Connection::openServer(const StoreSettings& settings, const QString& password) {
+    close();
+    auto server = std::make_unique<PgConnection>();
+    server->open(settings, password);
+    m_pg = std::move(server);
+}
+
+bool Connection::isOpen() const {
+    return m_db != nullptr || (m_pg && m_pg->isOpen());
+}
+
+QString Connection::storeDescription() const {
+    if (m_pg)
+        return m_pg->settings().description();
+    return QStringLiteral("本机文件 %1").arg(QFileInfo(m_path).fileName());
 }
 
 QString Connection::readOnlyMessage() {
@@ -207,6 +226,10 @@ void Connection::recover() {
 }
 
 void Connection::close() {
+    if (m_pg) {
+        m_pg->close();
+        m_pg.reset();
+    }
     // A backup still copying is given up: its part file goes, and the next run makes the day's backup.
     if (m_backupJob) {
         m_backupJob->stop();
@@ -264,6 +287,8 @@ bool Connection::readerIsIdle(sqlite3* reader) {
 }
 
 void Connection::keepSpareReader() {
+    if (m_pg)
+        return m_pg->keepSpareReader();
     if (m_db && std::none_of(m_readHandles.begin(), m_readHandles.end(), readerIsIdle))
         m_readHandles.push_back(openReaderHandle());
 }
@@ -280,24 +305,34 @@ sqlite3* Connection::idleReader() {
 }
 
 sqlite3* Connection::handle() const {
+    if (m_pg)
+        throw DbError(QStringLiteral("数据存放在数据库服务器上，没有本机数据文件。"));
     if (!m_db)
         throw DbError(QStringLiteral("数据库没有打开，无法执行操作。"));
     return m_db;
 }
 
 Statement Connection::prepareNative(const QString& sql) {
+    if (m_pg)
+        return Statement(m_pg->prepareNative(sql));
     return Statement(handle(), sql);
 }
 
 Statement Connection::prepareReadNative(const QString& sql) {
+    if (m_pg)
+        return Statement(m_pg->prepareReadNative(sql));
     return Statement(idleReader(), sql);
 }
 
 Statement Connection::prepareRead(const QString& jetSql) {
+    if (m_pg)
+        return Statement(m_pg->prepareRead(jetSql));
     return prepareReadNative(JetDialect::translate(jetSql));
 }
 
 void Connection::checkpoint() {
+    if (m_pg)
+        return;
     if (m_db && !m_readOnly)
         sqlite3_wal_checkpoint_v2(m_db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
 }
@@ -404,12 +439,16 @@ void Connection::finishBackup() {
 }
 
 void Connection::backupTo(const QString& target, const std::function<bool(int, int)>& progress) {
+    if (m_pg)
+        throw DbError::refusal(QStringLiteral("数据存放在数据库服务器上：请用“从服务器导出…”把它复制成数据文件。"));
     if (isLiveFile(target, m_path))
         throw DbError::refusal(QStringLiteral("不能把数据备份到正在使用的数据文件本身。"));
     Backup::writeFile(handle(), m_key, target, progress);
 }
 
 QString Connection::restoreFrom(const QString& file, const std::function<bool(int, int)>& progress) {
+    if (m_pg)
+        throw DbError::refusal(QStringLiteral("数据存放在数据库服务器上，不能从备份文件恢复。"));
     handle();
     if (m_readOnly)
         throw DbError(readOnlyMessage());
@@ -456,10 +495,14 @@ QString Connection::restoreFrom(const QString& file, const std::function<bool(in
 }
 
 Statement Connection::prepare(const QString& jetSql) {
+    if (m_pg)
+        return Statement(m_pg->prepare(jetSql));
     return prepareNative(JetDialect::translate(jetSql));
 }
 
 int Connection::execNative(const QString& sql, const QVariantMap& params) {
+    if (m_pg)
+        return m_pg->execNative(sql, params);
     sqlite3* db = handle();
     Statement st(db, sql);
     const bool writes = !sqlite3_stmt_readonly(st.handle());
@@ -478,10 +521,14 @@ int Connection::execNative(const QString& sql, const QVariantMap& params) {
 }
 
 int Connection::exec(const QString& jetSql, const QVariantMap& params) {
+    if (m_pg)
+        return m_pg->exec(jetSql, params);
     return execNative(JetDialect::translate(jetSql), params);
 }
 
 QVariant Connection::scalar(const QString& jetSql, const QVariantMap& params) {
+    if (m_pg)
+        return m_pg->scalar(jetSql, params);
     Statement st = prepare(jetSql);
     for (auto it = params.begin(); it != params.end(); ++it)
         st.bind(it.key(), it.value());
@@ -489,24 +536,34 @@ QVariant Connection::scalar(const QString& jetSql, const QVariantMap& params) {
 }
 
 qint64 Connection::lastInsertId() const {
+    if (m_pg)
+        return m_pg->lastInsertId();
     return sqlite3_last_insert_rowid(handle());
 }
 
 void Connection::beginTransaction() {
+    if (m_pg)
+        return m_pg->beginTransaction();
     handle();
     beforeWrite();
     execNative(QStringLiteral("begin immediate"));
 }
 
 void Connection::commit() {
+    if (m_pg)
+        return m_pg->commit();
     execNative(QStringLiteral("commit"));
 }
 
 bool Connection::inTransaction() const {
+    if (m_pg)
+        return m_pg->inTransaction();
     return m_db && !sqlite3_get_autocommit(m_db);
 }
 
 void Connection::rollback() {
+    if (m_pg)
+        return m_pg->rollback();
     if (m_db && !sqlite3_get_autocommit(m_db))
         execNative(QStringLiteral("rollback"));
 }

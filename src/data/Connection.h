@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DbError.h"
+#include "JetDialect.h"
 #include "Statement.h"
 
 #include <QByteArray>
@@ -13,13 +14,18 @@
 #include <vector>
 
 class QTimer;
+class PgConnection;
+struct StoreSettings;
 struct sqlite3;
 namespace Backup {
 class Job;
 }
 
-// The one SQLCipher connection of the program. Statements come in the Jet dialect (exec, query)
-// or in SQLite's own (execNative, prepareNative). Every write goes through one handle; reads that may
+// The program's one connection to its store: the encrypted kv.dat (SQLCipher), or a PostgreSQL server that
+// several PCs share (openServer; the work is then PgConnection's). Statements come in the Jet dialect (exec,
+// query), translated for the store in use, or in the store's own (execNative, prepareNative; dialect() tells
+// which). Everything above this class works the same on both stores.
+// On kv.dat: Every write goes through one handle; reads that may
 // stay open (a dataset's cursor, its sums) go through reader handles on the same file, so an open
 // result keeps its snapshot while others write and no write has to wait for a result to be read.
 class Connection {
@@ -33,9 +39,18 @@ public:
     // before the key is proven and the schema check passed; a file or folder that cannot be written is
     // opened read-only and leaves nothing behind. A leftover write-ahead log is taken into the file.
     void open(const QString& path, const QString& key, bool create = false);
+    // Connects to a server database and checks its schema (refused, in the user's words, when it lacks the
+    // program's tables or comes from a newer program); nothing on the server changes. On failure the
+    // connection stays closed; server-side passwordNeeded() says whether a password would help.
+    void openServer(const StoreSettings& settings, const QString& password = {});
+    bool isServer() const { return m_pg != nullptr; }
+    PgConnection* server() const { return m_pg.get(); }
+    JetDialect::Target dialect() const { return m_pg ? JetDialect::Target::Postgres : JetDialect::Target::Sqlite; }
+    // What the status bar says of the store: the server and user, or the file.
+    QString storeDescription() const;
     // Takes the write-ahead log into the file and closes, as a clean exit does.
     void close();
-    bool isOpen() const { return m_db != nullptr; }
+    bool isOpen() const;
     QString path() const { return m_path; }
 
     // Runs a statement that returns no rows; returns the number of rows changed.
@@ -95,6 +110,7 @@ public:
     void rollback();
     bool inTransaction() const;
 
+    // The engine's handle of kv.dat (refused on a server).
     sqlite3* handle() const;
 
 private:
@@ -126,4 +142,5 @@ private:
     QDate m_backupDay; // the day this run found or wrote a backup, or failed to
     std::unique_ptr<Backup::Job> m_backupJob;
     std::unique_ptr<QTimer> m_backupTimer; // watches the job from this thread
+    std::unique_ptr<PgConnection> m_pg;    // set while the store is a server
 };

@@ -21,7 +21,6 @@
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
-#include <sqlite3.h>
 #include <thread>
 
 namespace {
@@ -106,6 +105,8 @@ void Dataset::fieldsFromStatement(const Statement& st) {
     if (m_fixedFields.isEmpty()) {
         m_fields.clear();
         for (int i = 0; i < n; ++i) {
+            if (st.columnName(i) == QLatin1String("zorvane_member"))
+                continue; // only the order of a union on the server (see JetDialect)
             FieldDef f{st.columnName(i), typeFromDeclared(st.declaredType(i))};
             if (f.name.compare(QLatin1String("id"), Qt::CaseInsensitive) == 0 && f.type == FieldType::Integer)
                 f.type = FieldType::AutoInc, f.readOnly = true;
@@ -133,7 +134,7 @@ void Dataset::open() {
     emit aboutToReset();
     fieldsFromStatement(*st);
     try {
-        const JetDialect::Shape shape = JetDialect::shape(m_sql);
+        const JetDialect::Shape shape = JetDialect::shape(m_sql, m_con.dialect());
         m_members = shape.members;
         m_orderTerms = shape.order;
     } catch (const DbError&) {

@@ -184,6 +184,7 @@ private:
     int requireField(const QString& name) const;
     void requireCurrent() const;
     void fieldsFromStatement(const Statement& st);
+    QString totalOf(const QString& expression) const;
     struct Span {
         int first = -1, last = -1;
         void add(int row) {

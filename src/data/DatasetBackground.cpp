@@ -41,14 +41,14 @@ double Dataset::sum(const QString& field) {
 double Dataset::engineSum(int field) {
     const FieldDef& def = m_fields[field];
     const QString expression = def.calculated ? def.sqlExpression : def.name;
-    const auto st = onCursorHandle(aggregateSql({QStringLiteral("total(%1)").arg(expression)}));
+    const auto st = onCursorHandle(aggregateSql({totalOf(expression)}));
     return st->step() ? st->real(0) : 0.0;
 }
 
 // A statement over this result with its parameters bound, on the cursor's handle: it reads the very snapshot
 // the cursor reads, however much was written since.
 std::unique_ptr<Statement> Dataset::onCursorHandle(const QString& sql) const {
-    auto st = std::make_unique<Statement>(m_cursor->db(), sql);
+    auto st = std::make_unique<Statement>(m_cursor->sibling(sql));
     for (auto p = m_params.begin(); p != m_params.end(); ++p)
         if (st->hasParameter(p.key()))
             st->bind(p.key(), p.value());
@@ -95,14 +95,15 @@ QString Dataset::aggregateSql(const QStringList& aggregates) const {
         for (int i = 0; i < aggregates.size(); ++i)
             named << QStringLiteral("%1 as zorvane_a%2").arg(aggregates[i]).arg(i);
         for (const QString& member : m_members)
-            parts << QStringLiteral("select %1 from (%2)")
-                         .arg(named.join(QStringLiteral(", ")), narrowedMember(member, aggregates));
+            parts << QStringLiteral("select %1 from (%2) as zorvane_m%3")
+                         .arg(named.join(QStringLiteral(", ")), narrowedMember(member, aggregates))
+                         .arg(parts.size());
         for (int i = 0; i < aggregates.size(); ++i)
-            outer << QStringLiteral("total(zorvane_a%1)").arg(i);
-        return QStringLiteral("select %1 from (%2)")
+            outer << totalOf(QStringLiteral("zorvane_a%1").arg(i));
+        return QStringLiteral("select %1 from (%2) as zorvane_u")
             .arg(outer.join(QStringLiteral(", ")), parts.join(QStringLiteral(" union all ")));
     }
-    const QString sql = JetDialect::translateUnordered(m_sql);
+    const QString sql = JetDialect::translateUnordered(m_sql, m_con.dialect());
     static const QRegularExpression star(QStringLiteral("^\\s*select\\s+\\*\\s+(from\\s+\\w+(?:\\s+where\\s.*|\\s*))$"),
                                          QRegularExpression::CaseInsensitiveOption |
                                              QRegularExpression::DotMatchesEverythingOption);
@@ -112,7 +113,15 @@ QString Dataset::aggregateSql(const QStringList& aggregates) const {
     const QRegularExpressionMatch m = star.match(sql);
     if (m.hasMatch() && !shaping.match(sql).hasMatch())
         return QStringLiteral("select %1 %2").arg(list, m.captured(1));
-    return QStringLiteral("select %1 from (%2)").arg(list, sql);
+    return QStringLiteral("select %1 from (%2) as zorvane_r").arg(list, sql);
+}
+
+// The sum of an expression over a result, 0 where there is no row: SQLite's total(); the server has no
+// such function.
+QString Dataset::totalOf(const QString& expression) const {
+    if (m_con.dialect() == JetDialect::Target::Postgres)
+        return QStringLiteral("coalesce(sum(%1), 0)").arg(expression);
+    return QStringLiteral("total(%1)").arg(expression);
 }
 
 std::optional<double> Dataset::sumIfReady(const QString& field) {
@@ -148,7 +157,7 @@ void Dataset::startSumJob() {
             continue;
         const FieldDef& def = m_fields[f];
         fields.append(f);
-        totals.append(QStringLiteral("total(%1)").arg(def.calculated ? def.sqlExpression : def.name));
+        totals.append(totalOf(def.calculated ? def.sqlExpression : def.name));
     }
     if (fields.isEmpty() && m_resultCount >= 0)
         return;
@@ -317,8 +326,8 @@ QString Dataset::pageSql(int first, int rows, bool& reversed) const {
     const int after = m_resultCount - first - rows;
     reversed = canReadBackwards() && after < first;
     if (!reversed)
-        return QStringLiteral("select %1 from (%2) limit %3 offset %4")
-            .arg(list, JetDialect::translate(m_sql))
+        return QStringLiteral("select %1 from (%2) as zorvane_r limit %3 offset %4")
+            .arg(list, JetDialect::translate(m_sql, m_con.dialect()))
             .arg(rows)
             .arg(first);
     const QString order = JetDialect::reversedOrder(m_orderTerms).join(QStringLiteral(", "));
@@ -328,11 +337,14 @@ QString Dataset::pageSql(int first, int rows, bool& reversed) const {
     } else {
         QStringList parts;
         for (int i = 0; i < m_members.size(); ++i)
-            parts << QStringLiteral("select *, %1 as zorvane_member from (%2)").arg(i).arg(m_members[i]);
+            parts << QStringLiteral("select *, %1 as zorvane_member from (%2) as zorvane_m%1").arg(i).arg(m_members[i]);
         inner = parts.join(QStringLiteral(" union all ")) + QStringLiteral(" order by ") + order +
                 QStringLiteral(", zorvane_member desc");
     }
-    return QStringLiteral("select %1 from (%2) limit %3 offset %4").arg(list, inner).arg(rows).arg(std::max(0, after));
+    return QStringLiteral("select %1 from (%2) as zorvane_r limit %3 offset %4")
+        .arg(list, inner)
+        .arg(rows)
+        .arg(std::max(0, after));
 }
 
 void Dataset::loadPage(Statement& st, UnreadPage& page, const PageColumns& columns, bool reversed) {

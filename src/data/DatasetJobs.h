@@ -7,7 +7,6 @@
 
 #include <atomic>
 #include <memory>
-#include <sqlite3.h>
 #include <thread>
 #include <vector>
 
@@ -29,7 +28,7 @@ struct Dataset::BackgroundRead {
 
     void stop(bool interrupt) {
         if (interrupt && !done)
-            sqlite3_interrupt(statement->db());
+            statement->interrupt();
         thread.join();
         statement.reset();
     }

@@ -5,6 +5,7 @@
 #include "Connection.h"
 #include "DbError.h"
 #include "Format.h"
+#include "JetDialect.h"
 #include "Statement.h"
 #include "Transaction.h"
 
@@ -190,7 +191,7 @@ void Dataset::writeUpdate(int row, Change& change) {
         if (now.isNull() == was.isNull() && (now.isNull() || now == was))
             continue;
         sets << QStringLiteral("%1 = :p%2").arg(def.name).arg(f);
-        checks << QStringLiteral("%1 is :o%2").arg(def.name).arg(f);
+        checks << JetDialect::sameValue(def.name, QStringLiteral("o%1").arg(f), m_con.dialect());
         params[QStringLiteral("p%1").arg(f)] = now;
         params[QStringLiteral("o%1").arg(f)] = was;
         change.before.insert(def.name, was);
@@ -254,7 +255,7 @@ void Dataset::remove() {
         if (f == id || def.calculated || def.readOnly || def.type == FieldType::AutoInc ||
             std::find(m_resultToField.begin(), m_resultToField.end(), f) == m_resultToField.end())
             continue; // only what was read can be compared
-        checks << QStringLiteral("%1 is :o%2").arg(def.name).arg(f);
+        checks << JetDialect::sameValue(def.name, QStringLiteral("o%1").arg(f), m_con.dialect());
         params[QStringLiteral("o%1").arg(f)] = valueAt(row, f);
         change.before.insert(def.name, valueAt(row, f));
     }

@@ -194,9 +194,11 @@ void openItemsOfCode(Dataset& items, Codes::Kind kind, const QString& categoryCo
 }
 
 QStringList categoryCodesWithItemsLike(Connection& con, Codes::Kind kind, const QString& text) {
+    // instr() is SQLite's, strpos() the server's: both find the text anywhere, wildcards taken as they are.
+    const QString find = con.isServer() ? QStringLiteral("strpos") : QStringLiteral("instr");
     return readColumn(con,
-                      QStringLiteral("select distinct fbianma from %1 where instr(lower(xiangmu), lower(:text)) > 0")
-                          .arg(table(items(kind))),
+                      QStringLiteral("select distinct fbianma from %1 where %2(lower(xiangmu), lower(:text)) > 0")
+                          .arg(table(items(kind)), find),
                       QStringLiteral("text"), clean(text));
 }
 

@@ -1,5 +1,7 @@
 #include "JetDialect.h"
 
+#include <QRegularExpression>
+
 #include "DbError.h"
 #include "Format.h"
 
@@ -237,6 +239,9 @@ private:
         const auto unions = topLevel(begin, end, [&](qsizetype i) { return isWord(t[i], "union"); });
         if (unions.isEmpty())
             return member(begin, end, dropLastOrder);
+        if (pg && begin == 0 && end == t.size() && !dropLastOrder)
+            if (const QString tied = unionInMemberOrder(unions, end); !tied.isEmpty())
+                return tied;
         QString out;
         qsizetype from = begin;
         for (qsizetype u : unions) {
@@ -251,6 +256,44 @@ private:
             from = u + 1;
         }
         return out + member(from, end, dropLastOrder);
+    }
+
+    // PostgreSQL: a whole statement "a union all b order by ..." ordered as SQLite orders it, where rows
+    // that tie keep the order of their members (a's first). The server's sort leaves ties in any order, and
+    // not the same one for a cursor and for a page read with offset; each member therefore names itself in
+    // a last column, zorvane_member, which breaks the tie (the dataset does not show that column).
+    // Empty where the statement is of another shape (a plain union, a top, no order).
+    QString unionInMemberOrder(const QList<qsizetype>& unions, qsizetype end) {
+        QList<std::pair<qsizetype, qsizetype>> parts;
+        qsizetype from = 0;
+        for (qsizetype u : unions) {
+            const qsizetype all = nextSolid(u + 1, end);
+            if (all >= end || !isWord(t[all], "all"))
+                return {};
+            parts.append({from, u});
+            from = all + 1;
+        }
+        parts.append({from, end});
+        const auto orders = topLevel(from, end, [&](qsizetype i) {
+            const qsizetype by = nextSolid(i + 1, end);
+            return isWord(t[i], "order") && by < end && isWord(t[by], "by");
+        });
+        if (orders.isEmpty())
+            return {};
+        QString out;
+        for (qsizetype n = 0; n < parts.size(); ++n) {
+            const auto [b, e] = parts[n];
+            if (hasTop(b, e))
+                return {};
+            const auto froms = topLevel(b, e, [&](qsizetype i) { return isWord(t[i], "from"); });
+            if (froms.isEmpty())
+                return {};
+            const bool last = n == parts.size() - 1;
+            out += member(b, froms.first(), false).trimmed() + QStringLiteral(", %1 as zorvane_member ").arg(n) +
+                   member(froms.first(), e, !last).trimmed();
+            out += last ? QStringLiteral(", zorvane_member") : QStringLiteral(" union all ");
+        }
+        return out;
     }
 
     bool hasTop(qsizetype begin, qsizetype end) const {
@@ -293,6 +336,17 @@ private:
             case Kind::Other:
                 join(out, pg && tok.text == QLatin1String("&") ? QStringLiteral("||") : tok.text);
                 break;
+            case Kind::String: {
+                // A constant column such as "'-1' as flag": SQLite takes the quoted number as a number in
+                // arithmetic (flag * moneye); the server would keep it text, so it goes there as the number.
+                static const QRegularExpression integer(QStringLiteral("^'-?\\d+'$"));
+                const qsizetype next = nextSolid(i + 1, end);
+                if (pg && next < end && isWord(t[next], "as") && integer.match(tok.text).hasMatch())
+                    join(out, tok.text.mid(1, tok.text.size() - 2));
+                else
+                    join(out, tok.text);
+                break;
+            }
             case Kind::Word: {
                 const qsizetype next = nextSolid(i + 1, end);
                 if (isWord(tok, "true")) {
@@ -441,6 +495,12 @@ QString quoted(const QString& text) {
     QString s = text;
     s.replace(QLatin1Char('\''), QStringLiteral("''"));
     return QLatin1Char('\'') + s + QLatin1Char('\'');
+}
+
+QString sameValue(const QString& column, const QString& param, Target target) {
+    // The server's "is" takes only null, true and false.
+    return target == Target::Postgres ? QStringLiteral("%1 is not distinct from :%2").arg(column, param)
+                                      : QStringLiteral("%1 is :%2").arg(column, param);
 }
 
 QString nulMessage() {

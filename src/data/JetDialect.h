@@ -43,6 +43,10 @@ Shape shape(const QString& jet, Target target = Target::Sqlite);
 // An order's terms turned the other way ("datee" -> "datee desc", "id ASC" -> "id asc" reversed).
 QStringList reversedOrder(const QStringList& terms);
 
+// "column is :param" in the target's words: true where both are null or both equal (an optimistic update's
+// check that a column still holds what was read).
+QString sameValue(const QString& column, const QString& param, Target target);
+
 // A Jet string literal: the text between single quotes with inner quotes doubled.
 // The refusal of a text holding a NUL character.
 QString nulMessage();

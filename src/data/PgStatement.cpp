@@ -108,9 +108,20 @@ QByteArray textOf(const QVariant& value) {
 
 } // namespace
 
+PgSession::PgSession(pg_conn* c) : conn(c), cancel(c ? PQgetCancel(c) : nullptr) {}
+
 PgSession::~PgSession() {
+    if (cancel)
+        PQfreeCancel(cancel);
     if (conn)
         PQfinish(conn);
+}
+
+void PgStatement::interrupt() {
+    if (!m_session || !m_session->cancel)
+        return;
+    char error[256];
+    PQcancel(m_session->cancel, error, int(sizeof error));
 }
 
 DbError pgError(pg_conn* conn, const pg_result* result, const QString& sql) {
@@ -218,6 +229,7 @@ PgStatement::PgStatement(std::shared_ptr<PgSession> session, const QString& sql)
     m_text = numbered(sql, &m_params);
     m_values.resize(size_t(m_params.size()));
     m_isNull.assign(size_t(m_params.size()), true);
+    const std::lock_guard lock(m_session->mutex);
     m_name = "zs" + QByteArray::number(++m_session->nextName);
     pg_conn* conn = m_session->conn;
     PGresult* r = PQprepare(conn, m_name.constData(), m_text.toUtf8().constData(), int(m_params.size()), nullptr);
@@ -264,6 +276,12 @@ PgStatement::PgStatement(PgStatement&& other) noexcept
 }
 
 void PgStatement::release() {
+    if (!m_session) {
+        PQclear(m_result);
+        m_result = nullptr;
+        return;
+    }
+    const std::lock_guard lock(m_session->mutex);
     try {
         closeCursor();
     } catch (...) {
@@ -297,6 +315,7 @@ void PgStatement::bind(int index, const QVariant& value) {
 }
 
 void PgStatement::run() {
+    const std::lock_guard lock(m_session->mutex);
     m_ran = true;
     m_done = false;
     m_row = -1;
@@ -343,6 +362,7 @@ void PgStatement::run() {
 }
 
 void PgStatement::fetch() {
+    const std::lock_guard lock(m_session->mutex);
     PQclear(m_result);
     m_result = nullptr;
     m_row = -1;
@@ -365,6 +385,7 @@ void PgStatement::closeCursor() {
     const QByteArray cursor = std::exchange(m_cursor, QByteArray());
     if (!m_session || !m_session->conn)
         return;
+    const std::lock_guard lock(m_session->mutex);
     --m_session->openCursors;
     pg_conn* conn = m_session->conn;
     if (PQstatus(conn) != CONNECTION_OK)

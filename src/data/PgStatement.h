@@ -7,25 +7,32 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <atomic>
 #include <memory>
+#include <mutex>
 #include <string_view>
 #include <vector>
 
 struct pg_conn;
 struct pg_result;
+struct pg_cancel;
 
 // One session with the server. Shared by its connection and the statements prepared on it, so that a
 // statement outliving its connection's close still ends cleanly (the session goes with the last of them).
+// A session is used by one thread at a time: a dataset's sums and pages run on other threads on its cursor's
+// session (as SQLite serialises a handle's statements), so every round trip holds the session's mutex.
 struct PgSession {
-    explicit PgSession(pg_conn* c) : conn(c) {}
+    explicit PgSession(pg_conn* c);
     ~PgSession();
     PgSession(const PgSession&) = delete;
     PgSession& operator=(const PgSession&) = delete;
 
     pg_conn* conn = nullptr;
-    bool reader = false;  // runs only reads, each in a snapshot of its own (see PgStatement)
-    int openCursors = 0;  // a reader with an open cursor is never handed out again until it ends
-    quint64 nextName = 0; // names of prepared statements and cursors on this session
+    pg_cancel* cancel = nullptr;      // asks the server to stop the running command; usable from any thread
+    bool reader = false;              // runs only reads, each in a snapshot of its own (see PgStatement)
+    std::atomic<int> openCursors = 0; // a reader with an open cursor is never handed out again until it ends
+    quint64 nextName = 0;             // names of prepared statements and cursors on this session
+    std::recursive_mutex mutex;
 };
 
 // Runs one command on a session; its result must be a success. Throws the readable DbError otherwise.
@@ -54,6 +61,10 @@ public:
     void reset();
     // Rows a write changed (insert, update, delete), once it has run.
     int changes() const { return m_changes; }
+    // The session it runs on, for another statement that must read the same snapshot.
+    std::shared_ptr<PgSession> session() const { return m_session; }
+    // Asks the server to stop what runs on this statement's session (from any thread).
+    void interrupt();
 
     int columnCount() const;
     QString columnName(int i) const;

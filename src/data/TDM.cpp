@@ -282,6 +282,26 @@ bool TDM::openDatabase(const QString& path, bool dailyBackups) {
     }
 }
 
+bool TDM::openServer(const StoreSettings& settings, const QString& password) {
+    try {
+        ADOCon.openServer(settings, password);
+        ADOQclass->open();
+        ADOQusers->open();
+        ADOQuery1->open();
+        m_lastError.clear();
+    } catch (const DbError& e) {
+        ADOCon.close();
+        m_lastError = e.message();
+        return false;
+    }
+    try {
+        Trash::purgeIfDue(ADOCon, Periods::today());
+    } catch (const DbError&) {
+        // Another PC holds the accounts' write lock longer than the wait: the old rows go at the next start.
+    }
+    return true;
+}
+
 QString TDM::failureMessage() const {
     QString text = QStringLiteral("程序有误，请联系开发者（") + SupportAddress() + QStringLiteral("）");
     if (!m_lastError.isEmpty())

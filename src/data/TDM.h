@@ -4,6 +4,7 @@
 #include "Codes.h"
 #include "Connection.h"
 #include "Dataset.h"
+#include "StoreSettings.h"
 #include "UndoStack.h"
 
 #include <QDate>
@@ -30,6 +31,9 @@ public:
     // the message for the user, with the reason under it.
     bool DataModuleCreate();
     bool openDatabase(const QString& path, bool dailyBackups = false);
+    // The same on a server database (Connection::openServer): no backups of a file, and the trash is
+    // purged of old rows as at a start on kv.dat.
+    bool openServer(const StoreSettings& settings, const QString& password = {});
     QString failureMessage() const;
     const QString& lastError() const { return m_lastError; }
 

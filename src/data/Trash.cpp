@@ -157,6 +157,8 @@ QString sourceLabel(const QString& table) {
 }
 
 bool present(Connection& con) {
+    if (con.isServer())
+        return true; // the server's schema check requires every table
     return con.scalar(QStringLiteral("select count(*) from sqlite_master where type = 'table' and name = 'trash'"))
                .toInt() > 0;
 }
@@ -249,7 +251,10 @@ int purgeIfDue(Connection& con, const QDate& today) {
         return 0;
     Transaction tx(con);
     const int rows = purgeOld(con, today);
-    con.execNative(QStringLiteral("insert or replace into meta (name, value) values ('trash_purged', :day)"),
+    con.execNative(con.isServer()
+                       ? QStringLiteral("insert into meta (name, value) values ('trash_purged', :day) "
+                                        "on conflict (name) do update set value = excluded.value")
+                       : QStringLiteral("insert or replace into meta (name, value) values ('trash_purged', :day)"),
                    {{QStringLiteral("day"), day}});
     tx.commit();
     return rows;

@@ -1,5 +1,7 @@
 #include "UndoStack.h"
 
+#include "JetDialect.h"
+
 #include "Connection.h"
 #include "DbError.h"
 #include "Format.h"
@@ -139,12 +141,12 @@ void UndoStack::undo(const QString& account) {
 
 void UndoStack::undoChange(const Dataset::Change& change, const QString& account) {
     // Every condition holds the record to the values this step left in it.
-    const auto condition = [&change](const QVariantMap& values, QVariantMap& params) {
+    const auto condition = [&change, this](const QVariantMap& values, QVariantMap& params) {
         QStringList checks{QStringLiteral("id = :id")};
         params.insert(QStringLiteral("id"), change.id);
         int n = 0;
         for (auto it = values.begin(); it != values.end(); ++it, ++n) {
-            checks << QStringLiteral("%1 is :w%2").arg(it.key()).arg(n);
+            checks << JetDialect::sameValue(it.key(), QStringLiteral("w%1").arg(n), m_con.dialect());
             params.insert(QStringLiteral("w%1").arg(n), it.value());
         }
         return checks.join(QStringLiteral(" and "));

@@ -57,7 +57,9 @@ inline StoreSettings freshDatabase() {
     PgConnection con;
     con.connect(s);
     const QString name = QStringLiteral("t_") + QUuid::createUuid().toString(QUuid::Id128).left(16);
-    con.execNative(QStringLiteral("create database %1").arg(name));
+    // As README sets a server up: the C locale, so that text compares without regard to case for ASCII
+    // letters only, as kv.dat does.
+    con.execNative(QStringLiteral("create database %1 template template0 encoding 'UTF8' locale 'C'").arg(name));
     s.database = name;
     return s;
 }

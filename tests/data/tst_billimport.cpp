@@ -56,13 +56,13 @@ QList<Row> planBytes(TestDb& db, const QByteArray& bytes, const Options& o = opt
 QString records(TestDb& db, const char* table) {
     QStringList out;
     Statement st = db.con().prepareNative(
-        QStringLiteral("select datee, teller, ifnull(leibie, ''), ifnull(item, ''), moneye, ifnull(beizhu, ''), "
-                       "ifnull(zffs, '') from %1 order by datee, id")
+        QStringLiteral("select datee, teller, coalesce(leibie, ''), coalesce(item, ''), moneye, coalesce(beizhu, ''), "
+                       "coalesce(zffs, '') from %1 order by datee, id")
             .arg(QLatin1String(table)));
     while (st.step()) {
         QStringList cells;
         for (int i = 0; i < 7; ++i)
-            cells << st.text(i);
+            cells << TestDb::cellText(st, i);
         out << cells.join('|');
     }
     return out.join('\n');
@@ -353,6 +353,8 @@ void TestBillImport::genericMapping() {
 // A row the file refuses (here a trigger standing for any engine error) stores nothing at all, numbers included;
 // an import without a person is refused before anything is written.
 void TestBillImport::failedRowStoresNothing() {
+    if (TestDb::onServer())
+        QSKIP("the refusing trigger is written in SQLite's words");
     TestDb db;
     db.con().execNative("create trigger refuse before insert on expenses when new.moneye = 12 "
                         "begin select raise(abort, 'refused'); end");

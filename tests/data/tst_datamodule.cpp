@@ -172,7 +172,7 @@ void TestDataModule::secondConnectionShares() {
     QVERIFY(db.dm->ADOQusers->isOpen());
     QVERIFY(db.dm->ADOQuery1->isOpen());
     TDM second;
-    QVERIFY2(second.openDatabase(db.path()), qPrintable(second.lastError()));
+    QVERIFY2(db.openOther(second), qPrintable(second.lastError()));
     second.ADOCon.exec("insert into people (xingming) values ('王五')");
     QCOMPARE(db.con().scalar("select xingming from people").toString(), QString("王五"));
     db.con().exec("insert into people (xingming) values ('赵六')");

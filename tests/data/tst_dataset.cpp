@@ -291,9 +291,10 @@ namespace {
 
 void addExpenses(TestDb& db, int count, const char* table = "expenses") {
     db.con().execNative(QString("with recursive n(i) as (select 1 union all select i + 1 from n where i < %1) "
-                                "insert into %2 (datee, teller, moneye) select '2024-03-01', 'p' || i, i * 0.5 from n")
+                                "insert into %2 (datee, teller, moneye) select %3, 'p' || i, i * 0.5 from n")
                             .arg(count)
-                            .arg(table));
+                            .arg(table)
+                            .arg(TestDb::onServer() ? "date '2024-03-01'" : "'2024-03-01'"));
 }
 
 double engineTotal(TestDb& db, const QString& sql) {
@@ -342,7 +343,7 @@ void TestDataset::largeResultReadOnDemand() {
     ds->prior();
     QCOMPARE(ds->asText("teller"), QString("p20000"));
     QCOMPARE(ds->sum("moneye"), total - 0.5 + 7);
-    QCOMPARE(engineTotal(db, "select total(moneye) from expenses"), total - 0.5 + 7);
+    QCOMPARE(engineTotal(db, "select coalesce(sum(moneye), 0) from expenses"), total - 0.5 + 7);
 }
 
 // An unfinished result on one reader never hides a later write from a dataset opened afterwards.
@@ -361,7 +362,7 @@ void TestDataset::newOpeningSeesEveryWrite() {
     QVERIFY(ds->post());
     {
         Connection other; // another copy of the program
-        other.open(db.path(), TDM::DatabasePassword);
+        db.openOther(other);
         other.exec("insert into expenses (datee, teller, moneye) values (#2024-3-10#, 'other', 4)");
     }
     openMonth(ds, 2024, 3);
@@ -397,7 +398,7 @@ void TestDataset::otherConnectionSeesPost() {
     std::atomic<bool> committed = false;
     std::thread other([&] {
         Connection con;
-        con.open(db.path(), TDM::DatabasePassword);
+        db.openOther(con);
         con.beginTransaction();
         con.exec("insert into people (xingming) values ('x')");
         locked = true;
@@ -408,10 +409,13 @@ void TestDataset::otherConnectionSeesPost() {
     while (!locked)
         std::this_thread::yield();
     ds->post();
-    QVERIFY(committed);
+    // kv.dat has one write lock for the whole file; a server locks rows, and this other program's rows are
+    // not the ones the post writes.
+    if (!TestDb::onServer())
+        QVERIFY(committed);
     other.join();
     Connection reader;
-    reader.open(db.path(), TDM::DatabasePassword);
+    db.openOther(reader);
     QCOMPARE(reader.scalar("select count(*) from expenses").toInt(), 1);
     QCOMPARE(reader.scalar("select count(*) from people").toInt(), 1);
 }
@@ -441,7 +445,7 @@ void TestDataset::anotherCopysSave() {
     openMonth(ds, 2024, 3);
     ds->setText("beizhu", "mine");
     Connection other;
-    other.open(db.path(), TDM::DatabasePassword);
+    db.openOther(other);
     other.exec(otherSql);
     try {
         QVERIFY(ds->post());
@@ -466,7 +470,7 @@ void TestDataset::deleteOfRecordAlreadyGone() {
     int deleted = 0;
     ds->afterDelete = [&](Dataset&) { ++deleted; };
     Connection other;
-    other.open(db.path(), TDM::DatabasePassword);
+    db.openOther(other);
     other.exec("delete from expenses where teller = 'a'");
     QVERIFY_THROWS_EXCEPTION(DbError, ds->remove());
     QCOMPARE(deleted, 0);
@@ -530,8 +534,8 @@ void TestDataset::calculatedSumOverUnreadRows() {
     TestDb db;
     addExpenses(db, 6000);
     addExpenses(db, 4000, "sincome");
-    const double expected = engineTotal(db, "select (select total(moneye) from sincome) - "
-                                            "(select total(moneye) from expenses)");
+    const double expected = engineTotal(db, "select (select coalesce(sum(moneye), 0) from sincome) - "
+                                            "(select coalesce(sum(moneye), 0) from expenses)");
     Dataset* ds = db.dm->ADOQscinome;
     ds->open();
     QVERIFY(ds->canFetchMore());
@@ -564,7 +568,7 @@ void TestDataset::calculatedSumFollowsChanges() {
     ds.calcFields = [](Dataset& d) { d.setValue("neg", -d.asFloat("moneye")); };
     ds.open();
     QVERIFY(ds.canFetchMore());
-    const auto engine = [&] { return -engineTotal(db, "select total(moneye) from expenses"); };
+    const auto engine = [&] { return -engineTotal(db, "select coalesce(sum(moneye), 0) from expenses"); };
     QCOMPARE(ds.sum("neg"), engine());
     ds.setText("moneye", "100"); // record 1: 0.5 -> 100
     ds.post();
@@ -769,7 +773,7 @@ void TestDataset::deleteOverAnotherCopysEdit() {
     Dataset* ds = db.dm->ADOQ;
     openMonth(ds, 2024, 3);
     Connection other;
-    other.open(db.path(), TDM::DatabasePassword);
+    db.openOther(other);
     other.exec(otherSql);
     const bool refused = left == 3;
     try {
@@ -803,8 +807,9 @@ void TestDataset::deleteThenSelectedRowFurtherDown() {
     ds->moveTo(0);
     ds->remove(); // p1 gone: p4 is now at row 2
     ds->removeRows({2});
-    const auto left =
-        db.con().scalar("select group_concat(teller, ',') from (select teller from expenses order by id)");
+    const auto left = db.con().scalar(
+        db.con().isServer() ? "select string_agg(teller, ',' order by id) from expenses"
+                            : "select group_concat(teller, ',') from (select teller from expenses order by id)");
     QCOMPARE(left.toString(), QString("p2,p3,p5"));
     QCOMPARE(ds->fetchedCount(), 3);
     ds->moveTo(2);

@@ -5,6 +5,7 @@
 #include "TestDb.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -21,13 +22,19 @@ constexpr int WriterRounds = 40;
 
 // One copy of the program: waits for the start signal so both copies add at the same moment, then adds
 // categories and items of one shared category, and one name both copies add.
-int runWriter(const QString& path, const QString& tag) {
+// The file both writers wait for, beside kv.dat or, for a server database, in the temporary folder.
+QString goFile(const QString& store) {
+    return store.startsWith(QLatin1String("pg:")) ? QDir::temp().filePath(store.mid(3) + QStringLiteral(".go"))
+                                                  : store + QStringLiteral(".go");
+}
+
+int runWriter(const QString& store, const QString& tag) {
     Connection con;
     try {
-        con.open(path, TDM::DatabasePassword);
+        TestDb::openStore(con, store);
         QElapsedTimer waited;
         waited.start();
-        while (!QFile::exists(path + QStringLiteral(".go")) && waited.elapsed() < 20000)
+        while (!QFile::exists(goFile(store)) && waited.elapsed() < 20000)
             QThread::msleep(2);
         for (int i = 0; i < WriterRounds; ++i) {
             add(con, Dict::ExpenseCategories, QStringLiteral("%1类%2").arg(tag).arg(i));
@@ -176,15 +183,15 @@ void TestDictionaries::twoWritersGetDistinctCodes() {
     TestDb db;
     add(db.con(), Dict::ExpenseCategories, "共用"); // 01
     db.dm->ADOCon.close();
-    QFile::remove(db.path() + ".go");
+    QFile::remove(goFile(db.store()));
     QProcess a, b;
     for (QProcess* p : {&a, &b})
         p->start(QCoreApplication::applicationFilePath(),
-                 {QStringLiteral("--writer"), db.path(), p == &a ? QStringLiteral("A") : QStringLiteral("B")});
+                 {QStringLiteral("--writer"), db.store(), p == &a ? QStringLiteral("A") : QStringLiteral("B")});
     for (QProcess* p : {&a, &b})
         QVERIFY(p->waitForStarted());
     QThread::msleep(300); // both have opened the file (key derivation) and wait for the signal
-    QFile go(db.path() + ".go");
+    QFile go(goFile(db.store()));
     QVERIFY(go.open(QIODevice::WriteOnly));
     go.close();
     for (QProcess* p : {&a, &b}) {
@@ -192,7 +199,7 @@ void TestDictionaries::twoWritersGetDistinctCodes() {
         QVERIFY2(p->exitStatus() == QProcess::NormalExit && p->exitCode() == 0, p->readAllStandardError().constData());
     }
     Connection con;
-    con.open(db.path(), TDM::DatabasePassword);
+    db.openOther(con);
     const int categories = 1 + 2 * WriterRounds;
     QCOMPARE(count(con, "select count(*) from leibie"), categories);
     QCOMPARE(count(con, "select count(distinct bianma) from leibie"), categories);
@@ -410,7 +417,7 @@ void TestDictionaries::renameOfAnEntryAnotherCopyDeleted() {
     Connection& con = db.con();
     add(con, Dict::ExpenseMethods, "现金");
     Connection other; // the second copy deletes the entry this copy's list still shows
-    other.open(db.path(), TDM::DatabasePassword);
+    db.openOther(other);
     QCOMPARE(remove(other, Dict::ExpenseMethods, "现金"), 1);
     const RenameResult r = rename(con, Dict::ExpenseMethods, "现金", "零钱");
     QCOMPARE(r.status, RenameStatus::Gone);

@@ -24,15 +24,17 @@ private:
         db.con().execNative(
             QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n where i < %2) "
                            "insert into %1 (datee, teller, leibie, item, moneye, beizhu, zffs) "
-                           "select date('2020-01-01', '+' || ((i * 7919) % 1000) || ' days'), "
-                           "'p' || (i % 7), '', '', (i % 500) / 4.0, 'n' || i, '' from n")
+                           "select %3, 'p' || (i % 7), '', '', (i % 500) / 4.0, 'n' || i, '' from n")
                 .arg(QLatin1String(table))
-                .arg(Records));
+                .arg(Records)
+                .arg(TestDb::onServer() ? "date '2020-01-01' + (i * 7919) % 1000"
+                                        : "date('2020-01-01', '+' || ((i * 7919) % 1000) || ' days')"));
     }
     // The ids of the result in its order, read straight from the engine.
     static QList<QPair<qint64, QString>> keysInOrder(TestDb& db, const QString& jetSql, bool withFlag) {
         Statement st = db.con().prepareNative(
-            QStringLiteral("select id%1 from (%2)").arg(withFlag ? ", flag" : "", JetDialect::translate(jetSql)));
+            QStringLiteral("select id%1 from (%2) as q")
+                .arg(withFlag ? ", flag" : "", JetDialect::translate(jetSql, db.con().dialect())));
         QList<QPair<qint64, QString>> keys;
         while (st.step())
             keys.append({st.int64(0), withFlag ? st.text(1) : QString()});
@@ -85,7 +87,7 @@ void TestFarRows::farEditChangesThatRecordOnly() {
         QCOMPARE(ds->valueAt(r, id).toLongLong(), keys[r].first);
     QCOMPARE(ds->valueAt(row, id).toLongLong(), keys[row].first);
     QCOMPARE(ds->textAt(row, note), QStringLiteral("改过"));
-    QCOMPARE(ds->sum("moneye"), db.con().scalar("select total(moneye) from expenses").toDouble());
+    QCOMPARE(ds->sum("moneye"), db.con().scalar("select coalesce(sum(moneye), 0) from expenses").toDouble());
 }
 
 // The detail tab unites both tables in one date order, ties between the same date and id included.
@@ -103,8 +105,8 @@ void TestFarRows::unionRowsByPlaceAndFooter() {
     ds->open();
     waitForCount(ds, "moneyy");
     QCOMPARE(ds->rowCount(), 2 * Records);
-    const double incomes = db.con().scalar("select total(moneye) from sincome").toDouble();
-    const double expenses = db.con().scalar("select total(moneye) from expenses").toDouble();
+    const double incomes = db.con().scalar("select coalesce(sum(moneye), 0) from sincome").toDouble();
+    const double expenses = db.con().scalar("select coalesce(sum(moneye), 0) from expenses").toDouble();
     QCOMPARE(*ds->sumIfReady("moneyy"), incomes - expenses);
 
     const auto keys = keysInOrder(db, ds->sql(), true);
@@ -161,21 +163,23 @@ void TestFarRows::daySumsOfEveryMonthLength() {
         const QList<double> sums = DayShares::daySums(*db.dm, expenses, days);
         QCOMPARE(sums.size(), 31);
         for (int i = 0; i < 31; ++i) {
-            const double expected = db.con()
-                                        .scalar(QStringLiteral("select total(moneye) from %1 where datee = :d")
-                                                    .arg(expenses ? "expenses" : "sincome"),
-                                                {{"d", days[i]}})
-                                        .toDouble();
+            const double expected =
+                db.con()
+                    .scalar(QStringLiteral("select coalesce(sum(moneye), 0) from %1 where datee = :d")
+                                .arg(expenses ? "expenses" : "sincome"),
+                            {{"d", days[i]}})
+                    .toDouble();
             QVERIFY2(sums[i] == expected,
                      qPrintable(QStringLiteral("day %1: %2, not %3").arg(i + 1).arg(sums[i]).arg(expected)));
         }
         // The month's total from those sums: its first and last day in, the sentinel and the days around out.
-        const double monthTotal = db.con()
-                                      .scalar(QStringLiteral("select total(moneye) from %1 where datee between :b "
-                                                             "and :e")
-                                                  .arg(expenses ? "expenses" : "sincome"),
-                                              {{"b", month}, {"e", month.addMonths(1).addDays(-1)}})
-                                      .toDouble();
+        const double monthTotal =
+            db.con()
+                .scalar(QStringLiteral("select coalesce(sum(moneye), 0) from %1 where datee between :b "
+                                       "and :e")
+                            .arg(expenses ? "expenses" : "sincome"),
+                        {{"b", month}, {"e", month.addMonths(1).addDays(-1)}})
+                .toDouble();
         QCOMPARE(DayShares::monthTotal(days, sums, month.addDays(month.daysInMonth() - 1)), monthTotal);
     }
     QVERIFY(!db.dm->ADOQcommon->isOpen());

@@ -53,8 +53,10 @@ void TestPgTranslate::translation_data() {
     QTest::newRow("union with two orders")
         << "select *,'-1' as flag  from expenses  where teller = 'a' order by datee,id ASC union all select *,'1' as "
            "flag from sincome  where teller = 'a' order by datee,id ASC "
-        << "select *,'-1' as flag  from expenses  where teller = 'a' union all select *,'1' as flag from sincome  "
-           "where teller = 'a' order by datee,id ASC ";
+        << "select *,-1 as flag, 0 as zorvane_member from expenses  where teller = 'a' union all select *,1 as flag, "
+           "1 as zorvane_member from sincome  where teller = 'a' order by datee,id ASC, zorvane_member";
+    QTest::newRow("quoted number as a column") << "select '-1' as flag, 'x' as k, '-1' from expenses"
+                                               << "select -1 as flag, 'x' as k, '-1' from expenses";
     QTest::newRow("top in a union member")
         << "select top 1 moneye from expenses order by moneye DESC union all select moneye from sincome"
         << "select * from (select moneye from expenses order by moneye DESC limit 1 ) as u1 union all select moneye "

@@ -15,7 +15,7 @@ QStringList rowsOf(Statement st) {
     while (st.step()) {
         QStringList cols;
         for (int i = 0; i < st.columnCount(); ++i)
-            cols << (st.value(i).isNull() ? QStringLiteral("null") : st.text(i));
+            cols << (st.value(i).isNull() ? QStringLiteral("null") : TestDb::cellText(st, i));
         rows << cols.join(',');
     }
     return rows;
@@ -23,7 +23,7 @@ QStringList rowsOf(Statement st) {
 
 // The balance rows in a fixed order (the statement itself has none).
 QStringList balanceRows(TestDb& db, const QString& sql) {
-    return rowsOf(db.con().prepareNative("select ed, et, em, sm, tt from (" + sql + ") order by ed, et"));
+    return rowsOf(db.con().prepareNative("select ed, et, em, sm, tt from (" + sql + ") as b order by ed, et"));
 }
 
 } // namespace
@@ -260,6 +260,8 @@ void TestReportQueries::balanceFromHavingText() {
 
 // The month's records are found through the datee index, not by grouping whole tables.
 void TestReportQueries::balanceUsesTheDateIndex() {
+    if (TestDb::onServer())
+        QSKIP("the plan is read in SQLite's words");
     TestDb db;
     const QStringList plan = rowsOf(
         db.con().prepareNative("explain query plan " + Balance::statement(QDate(2024, 3, 1), QDate(2024, 3, 31))));

@@ -31,7 +31,7 @@ int count(Connection& con, const QString& table) {
 }
 
 double total(Connection& con, const QString& table) {
-    return con.scalar(QStringLiteral("select total(moneye) from %1").arg(table)).toDouble();
+    return con.scalar(QStringLiteral("select coalesce(sum(moneye), 0) from %1").arg(table)).toDouble();
 }
 
 void openMarch(Dataset* ds) {
@@ -48,9 +48,17 @@ void addMarch(TestDb& db) {
 }
 
 // Another copy of the program on the same file.
+// A column's values in an order, joined by commas, as the engine writes them.
+QString joined(TestDb& db, const char* column, const char* table, const char* order) {
+    const QString sql = db.con().isServer()
+                            ? QStringLiteral("select string_agg(%1::text, ',' order by %3) from %2")
+                            : QStringLiteral("select group_concat(%1) from (select %1 from %2 order by %3)");
+    return db.con().scalar(sql.arg(QLatin1String(column), QLatin1String(table), QLatin1String(order))).toString();
+}
+
 struct OtherCopy {
     Connection con;
-    explicit OtherCopy(const QString& path) { con.open(path, TDM::DatabasePassword); }
+    explicit OtherCopy(const TestDb& db) { db.openOther(con); }
 };
 
 } // namespace
@@ -116,7 +124,7 @@ void TestTrash::refusedDeleteKeepsNothing() {
     addMarch(db);
     Dataset* ds = db.dm->ADOQ;
     openMarch(ds);
-    OtherCopy other(db.path());
+    OtherCopy other(db);
     other.con.exec("update expenses set moneye = 99 where id = 3");
     QVERIFY_THROWS_EXCEPTION(DbError, ds->removeRows({0, 1, 2}));
     QCOMPARE(count(db.con(), "expenses"), 5);
@@ -183,7 +191,7 @@ void TestTrash::restoredRecordFollowsConflictRule() {
     addMarch(db);
     Dataset* ds = db.dm->ADOQ;
     openMarch(ds);
-    OtherCopy other(db.path());
+    OtherCopy other(db);
     Trash::restore(other.con, Trash::moveToTrash(other.con, "expenses", "id = 2", {}, "b"));
     ds->moveTo(1);
     ds->setText("moneye", "5");
@@ -214,9 +222,7 @@ void TestTrash::oldRowsLeaveOncePerDay() {
     db.con().exec("update trash set deletedat = :t where recordid = 2",
                   {{"t", limit.toString(Qt::ISODate) + " 00:00:00"}});
     QCOMPARE(Trash::purgeIfDue(db.con(), today), 1);
-    QCOMPARE(
-        db.con().scalar("select group_concat(recordid) from (select recordid from trash order by recordid)").toString(),
-        QString("2,3"));
+    QCOMPARE(joined(db, "recordid", "trash", "recordid"), QString("2,3"));
     // Later the same day: nothing runs, even for a row that has become old since.
     db.con().exec("update trash set deletedat = '2000-01-01 00:00:00' where recordid = 3");
     QCOMPARE(Trash::purgeIfDue(db.con(), today), 0);
@@ -272,7 +278,7 @@ void TestTrash::undoRefusedAfterAnotherCopysChange() {
     ds->moveTo(0);
     ds->setText("moneye", "1");
     ds->post();
-    OtherCopy other(db.path());
+    OtherCopy other(db);
     other.con.exec("update expenses set moneye = 2 where id = 1");
     const auto now = rowsOf(db.con(), "expenses");
     try {
@@ -304,8 +310,7 @@ void TestTrash::undoKeepsTwentySteps() {
     while (db.dm->undoStack->canUndo())
         db.dm->undoStack->undo(QString());
     // The first two saves are beyond reach.
-    QCOMPARE(db.con().scalar("select group_concat(moneye) from (select moneye from expenses order by id)").toString(),
-             QString("1.0,2.0"));
+    QCOMPARE(joined(db, "moneye", "expenses", "id"), db.con().isServer() ? QString("1,2") : QString("1.0,2.0"));
 }
 
 // A file of version 2 gains the trash on first opening, in one step that keeps every record; opened
