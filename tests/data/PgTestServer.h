@@ -64,6 +64,19 @@ inline StoreSettings freshDatabase() {
     return s;
 }
 
+// Drops a test's database once its connections are closed (the fixture's folder would otherwise hold one per
+// test case until the server stops). Best effort: a database left behind goes with the fixture.
+inline void dropDatabase(const QString& name) {
+    if (name.isEmpty())
+        return;
+    try {
+        PgConnection con;
+        con.connect(admin());
+        con.execNative(QStringLiteral("drop database if exists %1 with (force)").arg(name));
+    } catch (const DbError&) {
+    }
+}
+
 } // namespace PgTestServer
 
 // In initTestCase of every test that needs the server. The words are the ones ctest looks for to count

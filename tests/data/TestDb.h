@@ -42,6 +42,9 @@ struct TestDb {
     ~TestDb() {
         if (DM == dm.get())
             DM = nullptr;
+        dm.reset();
+        if (onServer())
+            PgTestServer::dropDatabase(settings.database);
     }
     QString path() const { return dir.filePath(QStringLiteral("kv.dat")); }
     StoreSettings settings; // on the server: its database

@@ -5,6 +5,8 @@
 #include "Dictionaries.h"
 #include "EntryPage.h"
 #include "MsgBoxTestHook.h"
+#include "PgSchema.h"
+#include "PgTestServer.h"
 #include "Program.h"
 #include "QueryPage.h"
 #include "ReportsPage.h"
@@ -19,12 +21,31 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-// A fresh kv.dat and the program's nine objects created over it, message boxes in test mode.
+// A fresh kv.dat and the program's nine objects created over it, message boxes in test mode. Run with
+// ZORVANE_TEST_STORE=server (ctest does for the suites registered twice), a fresh database on the test fixture's
+// PostgreSQL server instead, the program started on it as on a PC of a shared server.
 struct GuiTestDb {
     QTemporaryDir dir;
+    StoreSettings settings; // on the server: its database
+
+    static bool onServer() { return qgetenv("ZORVANE_TEST_STORE") == "server"; }
 
     explicit GuiTestDb(bool createFile = true) {
         installMsgBoxTestHook();
+        if (onServer()) {
+            const QString why = PgTestServer::reason();
+            if (!why.isEmpty()) // the words ctest looks for to count the test as skipped, never as passed
+                qFatal("PostgreSQL test server not available: %s", qPrintable(why));
+            settings = PgTestServer::freshDatabase();
+            if (createFile) {
+                PgConnection setup;
+                setup.connect(settings);
+                PgSchema::create(setup);
+            }
+            if (!Program::createObjectsOnServer(settings))
+                qFatal("the program did not start on the test server");
+            return;
+        }
         if (createFile)
             Schema::createFile(path(), TDM::DatabasePassword);
         Program::createObjects(path());
@@ -32,8 +53,53 @@ struct GuiTestDb {
     ~GuiTestDb() {
         Program::destroyObjects();
         MsgBox::resetTest();
+        if (onServer())
+            PgTestServer::dropDatabase(settings.database);
     }
     QString path() const { return dir.filePath(QStringLiteral("kv.dat")); }
+    // The values of expression over the rows of from in order, joined by commas; a whole real number written
+    // with one decimal ("11.0"), as kv.dat's engine writes it, so that expectations read the same on both stores.
+    static QString joined(const QString& expression, const QString& from, const QString& order = "id") {
+        Statement st =
+            DM->ADOCon.prepareNative(QStringLiteral("select %1 from %2 order by %3").arg(expression, from, order));
+        QStringList values;
+        while (st.step()) {
+            const QVariant v = st.value(0);
+            values << (v.typeId() == QMetaType::Double && v.toDouble() == double(qint64(v.toDouble()))
+                           ? QString::number(v.toDouble(), 'f', 1)
+                           : st.text(0));
+        }
+        return values.join(QLatin1Char(','));
+    }
+    // Another program on the same store.
+    void openOther(Connection& con) const {
+        if (onServer())
+            con.openServer(settings);
+        else
+            con.open(path(), TDM::DatabasePassword);
+    }
+
+    // A trigger refusing a write with message (standing for any refusal of the engine), in the store's own words:
+    // timing as "before insert", condition on old/new or empty.
+    static void refuse(Connection& con, const QString& name, const QString& timing, const QString& table,
+                       const QString& condition, const QString& message) {
+        if (con.isServer()) {
+            con.execNative(QStringLiteral("create function %1_refuses() returns trigger language plpgsql as "
+                                          "$$ begin raise exception '%2'; end $$")
+                               .arg(name, message));
+            con.execNative(QStringLiteral("create trigger %1 %2 on %3 for each row %4 execute function %1_refuses()")
+                               .arg(name, timing, table,
+                                    condition.isEmpty() ? QString() : QStringLiteral("when (%1)").arg(condition)));
+            return;
+        }
+        con.execNative(QStringLiteral("create trigger %1 %2 on %3 %4 begin select raise(abort, '%5'); end")
+                           .arg(name, timing, table,
+                                condition.isEmpty() ? QString() : QStringLiteral("when %1").arg(condition), message));
+    }
+    static void dropRefusal(Connection& con, const QString& name, const QString& table) {
+        con.execNative(con.isServer() ? QStringLiteral("drop trigger %1 on %2").arg(name, table)
+                                      : QStringLiteral("drop trigger %1").arg(name));
+    }
 
     template <typename T = QWidget> static T* find(const char* objectName) {
         T* w = Form1->findChild<T*>(QString::fromLatin1(objectName));

@@ -41,7 +41,7 @@ struct EntryFixture : GuiTestDb {
     static DayBar* bar(int n) { return find<DayBar>(QString("cxProgressBar%1").arg(n).toLatin1().constData()); }
     static void click(const char* button) { QTest::mouseClick(find<QToolButton>(button), Qt::LeftButton); }
     static double stored(const char* table) {
-        return DM->ADOCon.scalar(QString("select total(moneye) from %1").arg(table)).toDouble();
+        return DM->ADOCon.scalar(QString("select coalesce(sum(moneye), 0) from %1").arg(table)).toDouble();
     }
     // A click on a tab, as the user changes a period or a sub-tab.
     static void clickTab(QTabWidget* tabs, int index) {
@@ -538,7 +538,7 @@ void TestEntryPage::exitSavesOrGoesBack() {
     QVERIFY(Form1->close());
     QVERIFY(!DM->ADOCon.isOpen());
     Connection check;
-    check.open(f.path(), TDM::DatabasePassword);
+    f.openOther(check);
     QCOMPARE(check.scalar("select teller from expenses").toString(), QString("李四"));
     QCOMPARE(check.scalar("select moneye from expenses").toDouble(), 25.0);
 }
@@ -592,8 +592,7 @@ void TestEntryPage::deleteIsAllOrNothing() {
     EntryFixture f([](Connection& c) {
         for (int d = 1; d <= 5; ++d)
             EntryFixture::add(c, "expenses", QDate(2024, 4, d), d);
-        c.execNative("create trigger keep3 before delete on expenses when old.moneye = 3 "
-                     "begin select raise(abort, '这条记录不能删除'); end");
+        GuiTestDb::refuse(c, "keep3", "before delete", "expenses", "old.moneye = 3", "这条记录不能删除");
     });
     DataGrid* g = f.grid("DBGridEh1");
     const auto rowPoint = [g](int row) {
@@ -829,8 +828,8 @@ void TestEntryPage::calculatedFooterOverManyRows() {
         all.commit();
     });
     const auto engineSum = [] {
-        return DM->ADOCon.scalar("select total(moneye) from sincome").toDouble() -
-               DM->ADOCon.scalar("select total(moneye) from expenses").toDouble();
+        return DM->ADOCon.scalar("select coalesce(sum(moneye), 0) from sincome").toDouble() -
+               DM->ADOCon.scalar("select coalesce(sum(moneye), 0) from expenses").toDouble();
     };
     DataGrid grid;
     grid.resize(600, 300);

@@ -591,8 +591,7 @@ void TestQueryPage::deleteSelectedRows() {
 
 void TestQueryPage::deleteRolledBackShowsAllRows() {
     QueryFixture f({{"expenses", QDate(2024, 4, 1), 1}, {"expenses", QDate(2024, 4, 2), 2}}, [](Connection& c) {
-        c.execNative("create trigger keep before delete on expenses when old.moneye = 2 "
-                     "begin select raise(abort, '此记录不能删除'); end");
+        GuiTestDb::refuse(c, "keep", "before delete", "expenses", "old.moneye = 2", "此记录不能删除");
     });
     f.click("BitBtn10");
     DataGrid* g = f.grid("DBGridEh5");
@@ -687,7 +686,7 @@ void TestQueryPage::entryEditStoredBeforeReopen() {
     f.typeInto(f.grid("DBGridEh5"), 0, 7, "11");
     MsgBox::queueAnswer(MsgBox::Answer::Ok);
     f.click("SpeedButton5");
-    QCOMPARE(DM->ADOCon.scalar("select group_concat(moneye) from expenses").toString(), QString("11.0,21.0"));
+    QCOMPARE(f.joined("moneye", "expenses"), QString("11.0,21.0"));
     QCOMPARE(DM->ADOQ->state(), Dataset::State::Browse);
     DM->ADOQ->first();
     QCOMPARE(DM->ADOQ->asFloat("moneye"), 11.0);
@@ -754,7 +753,7 @@ void TestQueryPage::exitSavesQueryEdit() {
     MsgBox::queueAnswer(MsgBox::Answer::Yes);
     QVERIFY(Form1->close());
     Connection check;
-    check.open(f.path(), TDM::DatabasePassword);
+    f.openOther(check);
     QCOMPARE(check.scalar("select moneye from sincome").toDouble(), 25.0);
 }
 

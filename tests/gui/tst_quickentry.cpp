@@ -526,7 +526,7 @@ void TestQuickEntry::counterRestartsOnEachOpening() {
 // and the next save stores one record, not two.
 void TestQuickEntry::refusedSaveLeavesNothingPending() {
     QuickFixture f;
-    DM->ADOCon.exec("create trigger refuse before insert on expenses begin select raise(abort, '磁盘已满'); end");
+    GuiTestDb::refuse(DM->ADOCon, "refuse", "before insert", "expenses", {}, "磁盘已满");
     f.open();
     f.fillRecord(true, "8");
     MsgBox::queueAnswer(MsgBox::Answer::Ok);
@@ -536,7 +536,7 @@ void TestQuickEntry::refusedSaveLeavesNothingPending() {
     QCOMPARE(DM->ADOQ->state(), Dataset::State::Browse);
     QCOMPARE(f.q<QLineEdit>("Edit1")->text(), QString("0"));
     QCOMPARE(f.field("ComboBox3")->currentText(), QString("午餐"));
-    DM->ADOCon.exec("drop trigger refuse");
+    GuiTestDb::dropRefusal(DM->ADOCon, "refuse", "expenses");
     MsgBox::queueAnswer(MsgBox::Answer::Ok);
     f.press("BitBtn1");
     QCOMPARE(f.lastMessage(), QString("支出数据录入成功！"));
@@ -779,12 +779,8 @@ void TestQuickEntry::codesOfNewCategoriesAndItems() {
     QVERIFY(f.field("ComboBox3")->currentText().isEmpty());
     addItem("乙一");
     addCategory("丁");
-    QCOMPARE(
-        DM->ADOCon.scalar("select group_concat(bianma, ',') from (select bianma from leibie order by id)").toString(),
-        QString("01,09,10,11"));
-    QCOMPARE(DM->ADOCon.scalar("select group_concat(fbianma || zbianma, ',') from (select * from xiangmu order by id)")
-                 .toString(),
-             QString("0101,0102,1001"));
+    QCOMPARE(f.joined("bianma", "leibie"), QString("01,09,10,11"));
+    QCOMPARE(f.joined("fbianma || zbianma", "xiangmu"), QString("0101,0102,1001"));
     // An item is added only under a category that exists; an empty category is asked for first.
     f.type(f.field("ComboBox2"), "戊");
     f.type(f.field("ComboBox3"), "戊一");
@@ -928,14 +924,11 @@ void TestQuickEntry::deletions() {
     }
     // Each entry deleted waits in the trash, in the order deleted.
     QCOMPARE(f.count("select count(*) from trash"), 3);
-    QCOMPARE(DM->ADOCon
-                 .scalar("select group_concat(source || ':' || coalesce(xiangmu, leibie, xingming)) "
-                         "from (select * from trash order by id)")
-                 .toString(),
+    QCOMPARE(f.joined("source || ':' || coalesce(xiangmu, leibie, xingming)", "trash"),
              QString("xiangmu:公交,leibie:交通,people:李四"));
     // A database error leaves the list as it was.
     f.clickEntry(f.list("ListBox10"), "工资卡");
-    DM->ADOCon.exec("create trigger keep before delete on ssyfs begin select raise(abort, '不许删除'); end");
+    GuiTestDb::refuse(DM->ADOCon, "keep", "before delete", "ssyfs", {}, "不许删除");
     MsgBox::queueAnswer(MsgBox::Answer::Yes);
     MsgBox::queueAnswer(MsgBox::Answer::Ok);
     f.q<QAction>("N6")->trigger();

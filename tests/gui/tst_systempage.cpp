@@ -332,7 +332,7 @@ void TestSystemPage::showingTheSettingWritesNothing() {
 
 void TestSystemPage::failedSwitchShowsStoredSetting() {
     SystemFixture db;
-    DM->ADOCon.execNative("create trigger no_switch before update on flagg begin select raise(abort, '不许改'); end");
+    GuiTestDb::refuse(DM->ADOCon, "no_switch", "before update", "flagg", {}, "不许改");
     MsgBox::queueAnswer(MsgBox::Answer::Ok);
     QTest::mouseClick(Form1->cxTabSheet42->CheckBox3, Qt::LeftButton);
     QCOMPARE(MsgBox::shown().size(), 1);

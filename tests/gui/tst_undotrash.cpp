@@ -241,7 +241,7 @@ void TestUndoTrash::undoRefusedAfterAnotherCopysChange() {
     QVERIFY(f.find<QToolButton>("UndoButton2")->toolTip().contains("修改支出记录"));
     {
         Connection other;
-        other.open(f.path(), TDM::DatabasePassword);
+        f.openOther(other);
         other.exec("update expenses set moneye = 41 where id = 3");
     }
     const auto changed = f.records();
