@@ -910,6 +910,7 @@ int main(int argc, char** argv) {
         if (b.server.server) {
             if (!prepareServer(b))
                 return 1;
+            keyDerivations = 0; // the copy's opening of the file: the bench's, not the program's
             b.engine = std::make_unique<ServerEngine>(b.server);
         } else {
             generateIfMissing(b);
