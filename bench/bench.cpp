@@ -746,7 +746,18 @@ void export65k(Bench& b) {
 
 // A generated 5,000-row payment-app bill read, planned (rules, duplicates) and imported in one transaction;
 // then the same bill again, which must add nothing. Each round's bill has days and numbers of its own. The
-// engine's figure is the same rows inserted by plain SQL in one transaction.
+// engine's figure is the same rows inserted by plain SQL in one transaction. A round's records and numbers are
+// taken out again before and after it, so that a file or server used again imports the same rows (a bill
+// imported before adds nothing).
+void removeBill(int round) {
+    const QString numbers = QStringLiteral("select recordid from billimported where kind = '%1' and txno like 'B%2-%'");
+    DM->ADOCon.execNative(
+        QStringLiteral("delete from expenses where id in (%1)").arg(numbers.arg(QStringLiteral("expense")).arg(round)));
+    DM->ADOCon.execNative(
+        QStringLiteral("delete from sincome where id in (%1)").arg(numbers.arg(QStringLiteral("income")).arg(round)));
+    DM->ADOCon.execNative(QStringLiteral("delete from billimported where txno like 'B%1-%'").arg(round));
+}
+
 void billImport(Bench& b) {
     constexpr int Rows = 5000;
     QTemporaryDir dir;
@@ -762,6 +773,7 @@ void billImport(Bench& b) {
         f.open(QIODevice::WriteOnly);
         f.write(BillFixtures::utf8WithBom(BillFixtures::wechat(rows)));
         f.close();
+        removeBill(r);
         int added = 0;
         const auto once = [&] {
             const BillImport::Table t = BillImport::readFile(path);
@@ -783,6 +795,7 @@ void billImport(Bench& b) {
         b.add(QStringLiteral("bill-import-5000"), first, engineMs);
         b.add(QStringLiteral("bill-import-again"), again, -1);
         std::printf("    (%d rows imported, %d the second time)\n", firstAdded, added);
+        removeBill(r);
     }
 }
 
@@ -943,7 +956,7 @@ int main(int argc, char** argv) {
         {"rss", memoryAfterClose, nullptr},
         {"export-65k", export65k, nullptr},
         {"reports", reports, nullptr},
-        {"bill-import", billImport, nullptr}, // last: it adds records
+        {"bill-import", billImport, nullptr}, // last: it writes
     };
     for (const Step& step : steps) {
         if (!only.isEmpty() && !only.contains(QLatin1String(step.name)))
