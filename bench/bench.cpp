@@ -261,6 +261,29 @@ public:
             return -1;
         }
     }
+    // The same statement in one round trip (PQexecParams: no named statement prepared, described and dropped
+    // around it), reading every cell: what libpq alone costs, below the statement class.
+    int direct(const QString& sql, const QVariantMap& params = {}) {
+        QStringList names;
+        const QByteArray text = PgStatement::numbered(sql, &names).toUtf8();
+        std::vector<QByteArray> values;
+        std::vector<const char*> pointers;
+        for (const QString& name : names) {
+            const QVariant v = params.value(name);
+            values.push_back(v.typeId() == QMetaType::QDate ? v.toDate().toString(Qt::ISODate).toUtf8()
+                                                            : v.toString().toUtf8());
+        }
+        for (const QByteArray& v : values)
+            pointers.push_back(v.constData());
+        PGresult* r = PQexecParams(m_con.handle(), text.constData(), int(pointers.size()), nullptr, pointers.data(),
+                                   nullptr, nullptr, 0);
+        const int n = PQresultStatus(r) == PGRES_TUPLES_OK ? PQntuples(r) : -1;
+        for (int i = 0; i < n; ++i)
+            for (int c = 0; c < PQnfields(r); ++c)
+                PQgetvalue(r, i, c);
+        PQclear(r);
+        return n;
+    }
     // Commands that the server does not prepare (begin, rollback) go as they are.
     void exec(const QString& sql) override { PQclear(PQexec(m_con.handle(), sql.toUtf8().constData())); }
 
@@ -435,6 +458,10 @@ void monthGrid(Bench& b) {
                            {QStringLiteral("Pmonthend"), ds->param(QStringLiteral("Pmonthend"))}};
         const double engineMs = timeMs([&] { b.engine->jet(ds->sql(), params); });
         b.add(QStringLiteral("month-grid"), ms, engineMs);
+        if (auto* server = dynamic_cast<ServerEngine*>(b.engine.get()))
+            b.add(QStringLiteral("month-grid-libpq-one-round-trip"), -1, timeMs([&] {
+                      server->direct(JetDialect::translate(ds->sql(), JetDialect::Target::Postgres), params);
+                  }));
     }
     std::printf("    (%d records in the month)\n", DM->ADOQ->recordCount());
 }
@@ -456,6 +483,14 @@ void dayBars(Bench& b) {
                                month);
         });
         b.add(QStringLiteral("day-bars"), ms, engineMs);
+        if (auto* server = dynamic_cast<ServerEngine*>(b.engine.get()))
+            b.add(QStringLiteral("day-bars-libpq-one-round-trip"), -1, timeMs([&] {
+                      for (const char* table : {"expenses", "sincome"})
+                          server->direct(QStringLiteral("select datee, coalesce(sum(moneye), 0) from %1 where datee "
+                                                        "between :b and :e group by datee")
+                                             .arg(QLatin1String(table)),
+                                         month);
+                  }));
     }
 }
 
@@ -817,7 +852,7 @@ void printSummary(const Bench& b) {
         const double p = median(f.program);
         const double e = median(f.engine);
         std::printf("%-38s %8.1f (%6.1f-%7.1f) %8.1f (%6.1f-%7.1f) %7.1f\n", qPrintable(step), p, minOf(f.program),
-                    maxOf(f.program), e, minOf(f.engine), maxOf(f.engine), e > 0 ? p / e : 0.0);
+                    maxOf(f.program), e, minOf(f.engine), maxOf(f.engine), e > 0 && p >= 0 ? p / e : 0.0);
     }
     std::printf("\n");
     for (const auto& [step, f] : b.steps)
