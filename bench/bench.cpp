@@ -445,6 +445,14 @@ bool startUp(Bench& b) {
             FileEngine e(b.path);
     });
     b.add(QStringLiteral("startup"), ms, engineMs);
+    if (b.server.server) {
+        // Where a server's start-up goes: one session, and one that also checks the program's tables.
+        PgConnection con;
+        const double connectMs = timeMs([&] { con.connect(b.server); });
+        con.close();
+        const double checkedMs = timeMs([&] { con.open(b.server); });
+        std::printf("    (a session %.1f ms; a session and the tables' check %.1f ms)\n", connectMs, checkedMs);
+    }
     return true;
 }
 
