@@ -14,6 +14,8 @@
 #include "QueryPage.h"
 #include "ReportsPage.h"
 #include "Schema.h"
+#include "ServerConnect.h"
+#include "ServerDialog.h"
 #include "SummaryTab.h"
 #include "SystemPage.h"
 #include "TDM.h"
@@ -187,6 +189,23 @@ int main(int argc, char** argv) {
         dlg.openFile(bill);
         dlg.show();
         failures += !save(&dlg, out.filePath("window-BillImportDialog.png"));
+    }
+    // The server dialog of the migration, and the password prompt after a refused password.
+    {
+        StoreSettings server;
+        server.server = true;
+        server.host = QStringLiteral("192.168.1.20");
+        server.database = QStringLiteral("zorvane");
+        server.user = QStringLiteral("zorvane");
+        ServerDialog dlg(server, Form1);
+        dlg.show();
+        failures += !save(&dlg, out.filePath("window-ServerDialog.png"));
+        dlg.hide();
+        ServerPasswordDialog prompt(
+            server, QStringLiteral("数据库服务器 192.168.1.20:5432 拒绝了用户“zorvane”：用户名或密码不对。"), Form1);
+        prompt.setWindowModality(Qt::NonModal);
+        prompt.show();
+        failures += !save(&prompt, out.filePath("window-ServerPasswordDialog.png"));
     }
     Program::destroyObjects();
     return failures == 0 ? 0 : 1;

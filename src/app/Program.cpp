@@ -1,12 +1,17 @@
 #include "Program.h"
 
 #include "CipherKey.h"
+#include "DbError.h"
+#include "EntryPage.h"
+#include "Guard.h"
 #include "MsgBox.h"
+#include "PgConnection.h"
+#include "ProgramFolder.h"
+#include "QueryPage.h"
 #include "Schema.h"
+#include "ServerConnect.h"
 #include "SignalExit.h"
 #include "TDM.h"
-#include "EntryPage.h"
-#include "QueryPage.h"
 #include "TForm1.h"
 #include "TForm2.h"
 #include "TForm3.h"
@@ -22,6 +27,7 @@
 #include <QScreen>
 #include <QSessionManager>
 #include <QTimer>
+#include <functional>
 #include <memory>
 
 namespace Program {
@@ -55,12 +61,8 @@ void connectQuickEntry() {
     };
 }
 
-} // namespace
-
-void createObjects(const QString& databasePath) {
-    // The file's key is derived on another core while the windows are built.
-    CipherKey::prepare(TDM::DatabasePassword.toUtf8(),
-                       CipherKey::saltOf(databasePath.isEmpty() ? TDM::databasePath() : databasePath));
+// The objects of the run, the data module opening its store with open().
+void build(const std::function<bool()>& open) {
     Form5 = new TForm5;
     Form1 = new TForm1;
     QObject::connect(Form5, &TForm5::userLoggedIn, Form1, &TForm1::enterAfterLogin);
@@ -83,7 +85,7 @@ void createObjects(const QString& databasePath) {
         upgrading->show();
         QApplication::processEvents();
     };
-    const bool opened = databasePath.isEmpty() ? DM->DataModuleCreate() : DM->openDatabase(databasePath);
+    const bool opened = open();
     Schema::upgradeStarting = nullptr;
     upgrading.reset();
     if (!opened)
@@ -101,13 +103,63 @@ void createObjects(const QString& databasePath) {
     Form9 = new TForm9(Form1);
 }
 
+} // namespace
+
+void createObjects(const QString& databasePath) {
+    // The file's key is derived on another core while the windows are built.
+    CipherKey::prepare(TDM::DatabasePassword.toUtf8(),
+                       CipherKey::saltOf(databasePath.isEmpty() ? TDM::databasePath() : databasePath));
+    build([&] { return databasePath.isEmpty() ? DM->DataModuleCreate() : DM->openDatabase(databasePath); });
+}
+
+StoreSettings storeSettings(const QStringList& arguments) {
+    return StoreSettings::fromArguments(arguments,
+                                        StoreSettings::fromFile(ProgramFolder::file(StoreSettings::fileName())));
+}
+
+bool createObjectsOnServer(const StoreSettings& settings) {
+    // The password lives in this run's memory only: here, and in the connections that use it.
+    QString password;
+    try {
+        // A connection of its own first: the password, the server's refusals and the tables are settled
+        // before any window is built, and nothing changes when the user gives up.
+        PgConnection probe;
+        if (!ServerConnect::connect(nullptr, probe, settings, password))
+            return false;
+        if (!ServerConnect::prepareTables(nullptr, probe, settings))
+            return false;
+    } catch (const DbError& e) {
+        showError(nullptr, DbError(e.message() + QStringLiteral("\n\n程序将退出，服务器上的数据没有任何改动。"),
+                                   e.detail(), e.kind()));
+        return false;
+    }
+    build([&] { return DM->openServer(settings, password); });
+    return true;
+}
+
 int run(const QString& databasePath) {
     // SIGTERM, SIGINT and the end of the desktop session end the run as "退出" does: the database is
     // closed, its log taken into kv.dat and removed.
     SignalExit signalExit;
     QObject::connect(qApp, &QCoreApplication::aboutToQuit, [] { closeDatabase(); });
     QObject::connect(qApp, &QGuiApplication::commitDataRequest, [](QSessionManager&) { saveForSessionEnd(); });
-    createObjects(databasePath);
+    if (databasePath.isEmpty()) {
+        StoreSettings settings;
+        try {
+            settings = storeSettings(QCoreApplication::arguments().mid(1));
+        } catch (const DbError& e) {
+            MsgBox::critical(nullptr, e.message() + QStringLiteral("\n\n程序将退出。"));
+            return 1;
+        }
+        if (settings.server) {
+            if (!createObjectsOnServer(settings))
+                return 1;
+        } else {
+            createObjects();
+        }
+    } else {
+        createObjects(databasePath);
+    }
     int rc = 0;
     // A signal while a start-up message showed ended that message only: the run must not begin after it.
     if (!signalExit.received()) {

@@ -9,6 +9,11 @@
 #include "Guard.h"
 #include "MsgBox.h"
 #include "Passwords.h"
+#include "PgConnection.h"
+#include "ProgramFolder.h"
+#include "ServerConnect.h"
+#include "ServerDialog.h"
+#include "StoreCopy.h"
 #include "TDM.h"
 
 #include <QApplication>
@@ -21,6 +26,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPainter>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -80,6 +86,30 @@ QLineEdit* textEdit(QWidget* parent, const char* name, const char* accessible, b
     else
         e->setMaxLength(50);
     return e;
+}
+
+// Rows and totals of every table on both sides of a copy, one line each; a table whose two sides differ is
+// marked (the copy itself refuses that, so a mark means something changed one side since).
+QString talliesText(const QList<StoreCopy::Tally>& from, const QString& fromName, const QList<StoreCopy::Tally>& to,
+                    const QString& toName) {
+    const QLocale c = QLocale::c();
+    QStringList lines;
+    lines << QStringLiteral("各表的行数和合计（%1 → %2）：").arg(fromName, toName);
+    bool allSame = from.size() == to.size();
+    for (const StoreCopy::Tally& a : from) {
+        const StoreCopy::Tally* b = nullptr;
+        for (const StoreCopy::Tally& t : to)
+            if (t.table == a.table)
+                b = &t;
+        const bool same = b && b->rows == a.rows && qAbs(b->sum - a.sum) < 0.005;
+        allSame = allSame && same;
+        lines << QStringLiteral("%1：%2 行，合计 %3 → %4 行，合计 %5%6")
+                     .arg(a.table, c.toString(a.rows), c.toString(a.sum, 'f', 2),
+                          b ? c.toString(b->rows) : QStringLiteral("—"), b ? c.toString(b->sum, 'f', 2) : QString(),
+                          same ? QString() : QStringLiteral("（不一致）"));
+    }
+    lines << (allSame ? QStringLiteral("两边完全一致。") : QStringLiteral("两边有不一致的表，请检查。"));
+    return lines.join(QLatin1Char('\n'));
 }
 
 } // namespace
@@ -157,8 +187,15 @@ SystemPage::SystemPage(QWidget* parent) : QWidget(parent) {
     auto* gb = new QHBoxLayout(GroupBoxBackup);
     BitBtnBackup = bitButton(GroupBoxBackup, "BitBtnBackup", "备份数据…");
     BitBtnRestore = bitButton(GroupBoxBackup, "BitBtnRestore", "从备份恢复…");
+    BitBtnToServer = bitButton(GroupBoxBackup, "BitBtnToServer", "迁移到服务器…");
+    BitBtnToServer->setToolTip(QStringLiteral("把 kv.dat 中的全部数据复制到数据库服务器上一个空的数据库"));
+    BitBtnFromServer = bitButton(GroupBoxBackup, "BitBtnFromServer", "从服务器导出…");
+    BitBtnFromServer->setToolTip(QStringLiteral("把服务器上的全部数据写入一个新的数据文件，可以离线打开"));
     gb->addWidget(BitBtnBackup);
     gb->addWidget(BitBtnRestore);
+    gb->addWidget(BitBtnToServer);
+    gb->addWidget(BitBtnFromServer);
+    BitBtnFromServer->hide();
     settings->addWidget(GroupBoxBackup, 1);
     main->addLayout(settings);
 
@@ -218,6 +255,8 @@ void SystemPage::connectSystemPage() {
     connectGuarded(CheckBox3, &QCheckBox::clicked, this, &SystemPage::CheckBox3Click);
     connectGuarded(BitBtnBackup, &QPushButton::clicked, this, &SystemPage::BackupClick);
     connectGuarded(BitBtnRestore, &QPushButton::clicked, this, &SystemPage::RestoreClick);
+    connectGuarded(BitBtnToServer, &QPushButton::clicked, this, &SystemPage::ToServerClick);
+    connectGuarded(BitBtnFromServer, &QPushButton::clicked, this, &SystemPage::FromServerClick);
     DBGridEh7->drawColumnCell = [this](QPainter* p, const QRect& r, int row, int column) {
         DrawRecordNumber(*DBGridEh7, column, r, *p, row);
     };
@@ -230,8 +269,14 @@ bool SystemPage::systemUnlocked() const {
 void SystemPage::applySystemLock() {
     const bool unlocked = systemUnlocked();
     for (QWidget* w : std::initializer_list<QWidget*>{DBGridEh7, BitBtn17, BitBtn18, BitBtn19, SpeedButton7,
-                                                      BitBtnBackup, BitBtnRestore})
+                                                      BitBtnBackup, BitBtnRestore, BitBtnToServer, BitBtnFromServer})
         w->setEnabled(unlocked);
+    // Which way the accounts can move depends on where they are kept now; a server is restored by the
+    // migration of a backup file, not by replacing its tables from here.
+    const bool server = DM && DM->ADOCon.isServer();
+    BitBtnToServer->setVisible(!server);
+    BitBtnFromServer->setVisible(server);
+    BitBtnRestore->setVisible(!server);
     // Open to everyone, but only while there is a file to keep the setting in.
     CheckBox3->setEnabled(DM && DM->ADOCon.isOpen());
     LabelLocked->setVisible(!unlocked);
@@ -429,6 +474,10 @@ void SystemPage::BackupClick() {
     // What is typed on any page is saved first: the backup holds what the user sees.
     if ((leaveOtherEdits && !leaveOtherEdits()) || !leaveUsersEdit())
         return;
+    if (DM->ADOCon.isServer()) {
+        exportFromServer(QStringLiteral("备份数据"));
+        return;
+    }
     const QString suggested =
         QDir(QDir::homePath())
             .filePath(QStringLiteral("kv-%1.dat").arg(QDateTime::currentDateTime().toString("yyyyMMdd-HHmmss")));
@@ -449,7 +498,8 @@ void SystemPage::BackupClick() {
 }
 
 void SystemPage::RestoreClick() {
-    if (!systemUnlocked())
+    // A server's tables are not replaced from a file here (see the help: start on the file and migrate it).
+    if (!systemUnlocked() || DM->ADOCon.isServer())
         return;
     // Every page's pending change goes first: the restore replaces all records at once.
     if ((leaveOtherEdits && !leaveOtherEdits()) || !leaveUsersEdit())
@@ -485,6 +535,111 @@ void SystemPage::RestoreClick() {
     }
     MsgBox::plain(this, QStringLiteral("已从备份恢复数据：\n%1\n\n恢复前的数据已另存为：\n%2")
                             .arg(QDir::toNativeSeparators(file), QDir::toNativeSeparators(kept)));
+}
+
+void SystemPage::ToServerClick() {
+    if (!systemUnlocked() || DM->ADOCon.isServer())
+        return;
+    // Pending edits first: the copy takes what is stored.
+    if ((leaveOtherEdits && !leaveOtherEdits()) || !leaveUsersEdit())
+        return;
+    StoreSettings start;
+    const QString iniPath = ProgramFolder::file(StoreSettings::fileName());
+    try {
+        start = StoreSettings::fromFile(iniPath);
+    } catch (const DbError&) {
+        // A broken settings file only fills nothing in; the user types the server anew.
+    }
+    if (!start.server) {
+        start.host = QStringLiteral("localhost");
+        start.database = QStringLiteral("zorvane");
+        start.user = QStringLiteral("zorvane");
+    }
+    ServerDialog dialog(start, this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    const StoreSettings settings = dialog.settings();
+    QString password = dialog.password();
+    PgConnection server;
+    if (!ServerConnect::connect(this, server, settings, password))
+        return;
+    if (!ServerConnect::prepareTables(this, server, settings))
+        return;
+    QList<StoreCopy::Tally> copied;
+    bool finished = false;
+    try {
+        finished = runWithProgress(QStringLiteral("正在把数据复制到服务器…"), [&](const auto& step) {
+            copied = StoreCopy::toServer(DM->ADOCon, server,
+                                         [&](qint64 done, qint64 total) { return step(int(done), int(total)); });
+        });
+    } catch (const DbError& e) {
+        showError(this, DbError(e.message() + QStringLiteral("\n\n没有迁移，服务器上的数据保持原样。"), e.detail(),
+                                e.kind()));
+        return;
+    }
+    if (!finished) {
+        MsgBox::information(this, QStringLiteral("迁移已取消，服务器上的数据保持原样。"));
+        return;
+    }
+    MsgBox::plain(this, QStringLiteral("数据已复制到%1。\n\n").arg(settings.description()) +
+                            talliesText(copied, QStringLiteral("本机文件"), StoreCopy::tallies(server),
+                                        QStringLiteral("服务器")));
+    if (!MsgBox::question(this, QStringLiteral("以后启动时使用这个服务器吗？\n\n将在程序文件夹写入 %1"
+                                               "（不含密码），重新启动程序后生效。此后在本机文件 kv.dat "
+                                               "上做的修改不会到服务器上。")
+                                    .arg(QDir::toNativeSeparators(iniPath))))
+        return;
+    settings.writeFile(iniPath);
+    MsgBox::plain(this, QStringLiteral("已写入 %1。请重新启动程序。").arg(QDir::toNativeSeparators(iniPath)));
+}
+
+void SystemPage::FromServerClick() {
+    if (!systemUnlocked() || !DM->ADOCon.isServer())
+        return;
+    if ((leaveOtherEdits && !leaveOtherEdits()) || !leaveUsersEdit())
+        return;
+    exportFromServer(QStringLiteral("从服务器导出"));
+}
+
+void SystemPage::exportFromServer(const QString& caption) {
+    const QString suggested =
+        QDir(QDir::homePath())
+            .filePath(QStringLiteral("kv-%1.dat").arg(QDateTime::currentDateTime().toString("yyyyMMdd-HHmmss")));
+    const QString target =
+        FileDialog::getSaveFileName(this, caption, suggested, QStringLiteral("Zorvane 数据文件 (*.dat)"), false);
+    if (target.isEmpty())
+        return;
+    if (QFileInfo::exists(target)) {
+        MsgBox::warning(this, QStringLiteral("文件 %1 已经存在。\n导出只写新文件，不覆盖已有的文件，请换一个文件名。")
+                                  .arg(QDir::toNativeSeparators(target)));
+        return;
+    }
+    QList<StoreCopy::Tally> copied;
+    bool finished = false;
+    try {
+        finished = runWithProgress(QStringLiteral("正在从服务器导出数据…"), [&](const auto& step) {
+            copied = StoreCopy::toFile(*DM->ADOCon.server(), target, TDM::DatabasePassword,
+                                       [&](qint64 done, qint64 total) { return step(int(done), int(total)); });
+        });
+    } catch (const DbError& e) {
+        showError(this, DbError(e.message() + QStringLiteral("\n\n没有写入任何文件。"), e.detail(), e.kind()));
+        return;
+    }
+    if (!finished) {
+        MsgBox::information(this, QStringLiteral("导出已取消，没有写入任何文件。"));
+        return;
+    }
+    // The new file's own count, read back through the program's own way of opening it.
+    QList<StoreCopy::Tally> written;
+    {
+        Connection file;
+        file.open(target, TDM::DatabasePassword);
+        written = StoreCopy::tallies(file);
+        file.close();
+    }
+    MsgBox::plain(this, QStringLiteral("服务器上的数据已写入：\n%1\n（和 kv.dat 一样加密，可以离线用本程序打开）\n\n")
+                                .arg(QDir::toNativeSeparators(target)) +
+                            talliesText(copied, QStringLiteral("服务器"), written, QStringLiteral("文件")));
 }
 
 // The datasets are open again over the restored data; this page, the one in view, reads them anew; the

@@ -36,9 +36,11 @@ public:
     QGroupBox* GroupBox7;
     QCheckBox* CheckBox3;
     QGroupBox* GroupBoxBackup;
-    QPushButton* BitBtnBackup;  // "备份数据…"
-    QPushButton* BitBtnRestore; // "从备份恢复…"
-    QLabel* LabelLocked;        // says why the account controls do nothing
+    QPushButton* BitBtnBackup;     // "备份数据…"
+    QPushButton* BitBtnRestore;    // "从备份恢复…"
+    QPushButton* BitBtnToServer;   // "迁移到服务器…", on kv.dat only
+    QPushButton* BitBtnFromServer; // "从服务器导出…", on a server only
+    QLabel* LabelLocked;           // says why the account controls do nothing
     QFrame* Panel23;
     QToolButton* SpeedButton9;
     QLabel* Memo1; // the help panel's text: six fixed lines
@@ -58,6 +60,8 @@ public:
     void SpeedButton9Click();
     void BackupClick();
     void RestoreClick();
+    void ToServerClick();
+    void FromServerClick();
     // Before the users' records are left (another page, the exit, a restore): see GridEdit::leaveGridEdit.
     bool leaveUsersEdit();
     // After the data were replaced: the datasets are open again; the page reads them anew.
@@ -69,5 +73,7 @@ private:
     void applySystemLock();
     bool systemUnlocked() const;
     // Runs a copy of the data with a cancellable progress window; false when the user stopped it.
+    // Writes the server's accounts into a new kv.dat chosen in a save dialog (the backup on a server).
+    void exportFromServer(const QString& caption);
     bool runWithProgress(const QString& title, const std::function<void(const std::function<bool(int, int)>&)>& work);
 };

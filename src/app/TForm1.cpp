@@ -136,6 +136,10 @@ void TForm1::buildFrame() {
     BackupProgress->setMaximumWidth(180);
     BackupProgress->hide();
     StatusBar1->addPermanentWidget(BackupProgress);
+    StoreLabel = new QLabel(StatusBar1);
+    StoreLabel->setObjectName(QStringLiteral("StoreLabel"));
+    StoreLabel->setAccessibleName(QStringLiteral("数据存放位置"));
+    StatusBar1->addPermanentWidget(StoreLabel);
     setStatusBar(StatusBar1);
 }
 
@@ -177,6 +181,8 @@ void TForm1::connectPages() {
 }
 
 void TForm1::connectDataModule() {
+    StoreLabel->setText(DM->ADOCon.storeDescription());
+    StoreLabel->setAccessibleDescription(StoreLabel->text());
     cxTabSheet1->connectDataModule();
     cxTabSheet4->connectDataModule();
     connectUndo();

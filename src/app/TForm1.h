@@ -48,6 +48,7 @@ public:
     SummaryTab* summary;       // the entry page's income and expense summary (its cxTabSheet47)
     QStatusBar* StatusBar1;
     QProgressBar* BackupProgress; // in the status bar while the day's backup copies
+    QLabel* StoreLabel;           // in the status bar: where the accounts are kept (kv.dat or a server)
     QToolButton* dxNavBar1Item1;
     QToolButton* dxNavBar1Item2;
     QToolButton* dxNavBar1Item3;

@@ -116,8 +116,18 @@ pg_conn* PgConnection::handle() const {
     return m_session->conn;
 }
 
+// A session the server or the network ended (a restart, a laptop's sleep) is replaced by a new one when next
+// needed: the statement that met the loss was refused with its message, the next one works again.
+void PgConnection::reviveWriter() {
+    handle();
+    if (PQstatus(m_session->conn) != CONNECTION_OK)
+        m_session = newSession(false);
+}
+
 std::shared_ptr<PgSession> PgConnection::idleReader() {
     handle();
+    // A statement still holding a lost reader keeps it until it goes; it is never handed out again.
+    std::erase_if(m_readers, [](const auto& r) { return PQstatus(r->conn) != CONNECTION_OK; });
     for (const auto& reader : m_readers)
         if (reader->openCursors == 0)
             return reader;
@@ -132,7 +142,8 @@ void PgConnection::keepSpareReader() {
 }
 
 PgStatement PgConnection::prepareNative(const QString& sql) {
-    handle();
+    if (!inTransaction())
+        reviveWriter();
     return PgStatement(m_session, sql);
 }
 
@@ -191,7 +202,7 @@ qint64 PgConnection::lastInsertId() {
 }
 
 void PgConnection::beginTransaction() {
-    handle();
+    reviveWriter();
     if (inTransaction())
         throw DbError(QStringLiteral("还有未完成的保存，请稍后再试。"));
     pgCommand(*m_session, QStringLiteral("begin"));
@@ -214,5 +225,7 @@ void PgConnection::rollback() {
 }
 
 bool PgConnection::inTransaction() const {
-    return m_session && PQtransactionStatus(m_session->conn) != PQTRANS_IDLE;
+    // A lost session holds no transaction any more (its status is "unknown").
+    return m_session && PQstatus(m_session->conn) == CONNECTION_OK &&
+           PQtransactionStatus(m_session->conn) != PQTRANS_IDLE;
 }

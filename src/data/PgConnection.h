@@ -64,6 +64,7 @@ public:
 private:
     std::shared_ptr<PgSession> newSession(bool reader);
     std::shared_ptr<PgSession> idleReader();
+    void reviveWriter();
 
     StoreSettings m_settings;
     QString m_password; // in memory for the reader sessions only, never written anywhere

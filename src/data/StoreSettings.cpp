@@ -52,6 +52,23 @@ StoreSettings StoreSettings::fromFile(const QString& path) {
     return s;
 }
 
+void StoreSettings::writeFile(const QString& path) const {
+    QSettings ini(path, QSettings::IniFormat);
+    ini.beginGroup(QStringLiteral("server"));
+    ini.remove(QString()); // the whole group: no key of an earlier server stays behind
+    ini.setValue(QStringLiteral("host"), host);
+    ini.setValue(QStringLiteral("port"), port);
+    ini.setValue(QStringLiteral("database"), database);
+    if (!user.isEmpty())
+        ini.setValue(QStringLiteral("user"), user);
+    if (!sslmode.isEmpty())
+        ini.setValue(QStringLiteral("sslmode"), sslmode);
+    ini.endGroup();
+    ini.sync();
+    if (ini.status() != QSettings::NoError)
+        throw DbError(QStringLiteral("无法写入设置文件 %1。").arg(QDir::toNativeSeparators(path)));
+}
+
 StoreSettings StoreSettings::fromArguments(const QStringList& arguments, const StoreSettings& base) {
     StoreSettings s = base;
     const QString where = QStringLiteral("命令行参数");

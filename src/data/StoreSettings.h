@@ -21,6 +21,9 @@ struct StoreSettings {
     // Reads [server] host, port, database, user, sslmode from an ini file. A missing file means kv.dat;
     // a file naming a server without a database, or with a port that is not one, is an error (DbError).
     static StoreSettings fromFile(const QString& path);
+    // Writes these settings as the [server] group of path (other groups stay), never a password; fromFile
+    // reads them back as they were. A file that cannot be written: DbError.
+    void writeFile(const QString& path) const;
     // Applies --server HOST[:PORT]/DB and --user NAME (also --server=..., --user=...) to base; other
     // arguments are left alone. HOST may be an IPv6 address in brackets: [::1]:5433/db. Errors: DbError.
     static StoreSettings fromArguments(const QStringList& arguments, const StoreSettings& base);

@@ -67,6 +67,14 @@ struct TestDb {
             con.open(store, TDM::DatabasePassword);
         }
     }
+    static bool openStore(TDM& dm, const QString& store) {
+        if (store.startsWith(QLatin1String("pg:"))) {
+            StoreSettings s = PgTestServer::admin();
+            s.database = store.mid(3);
+            return dm.openServer(s);
+        }
+        return dm.openDatabase(store);
+    }
     void openOther(Connection& con) const { openStore(con, store()); }
     bool openOther(TDM& other) const { return onServer() ? other.openServer(settings) : other.openDatabase(path()); }
     Connection& con() { return dm->ADOCon; }

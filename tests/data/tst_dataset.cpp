@@ -33,6 +33,7 @@ private slots:
     void calculatedFields();
     void largeResultReadOnDemand();
     void newOpeningSeesEveryWrite();
+    void closedWhileSumsRun();
     void derivedFieldsOfScratchQuery();
     void otherConnectionSeesPost();
     void anotherCopysSave_data();
@@ -344,6 +345,28 @@ void TestDataset::largeResultReadOnDemand() {
     QCOMPARE(ds->asText("teller"), QString("p20000"));
     QCOMPARE(ds->sum("moneye"), total - 0.5 + 7);
     QCOMPARE(engineTotal(db, "select coalesce(sum(moneye), 0) from expenses"), total - 0.5 + 7);
+}
+
+// Closing a result whose sums are being read on another thread stops that read (on a server, by a cancel sent to
+// it); the reader it ran on, and the store, go on working, and the sums asked again are whole.
+void TestDataset::closedWhileSumsRun() {
+    TestDb db;
+    addExpenses(db, 20000);
+    const double total = 20000.0 * 20001 / 4;
+    Dataset* ds = db.dm->ADOQchaxun;
+    for (int round = 0; round < 5; ++round) {
+        ds->open();
+        QVERIFY(ds->canFetchMore());
+        QVERIFY(!ds->sumIfReady("moneye").has_value() || round > 0);
+        ds->close();
+    }
+    ds->open();
+    QCOMPARE(ds->sum("moneye"), total);
+    QCOMPARE(ds->recordCount(), 20000);
+    db.addRecord("expenses", QDate(2024, 3, 2), "after", 1.5);
+    ds->close();
+    ds->open();
+    QCOMPARE(ds->sum("moneye"), total + 1.5);
 }
 
 // An unfinished result on one reader never hides a later write from a dataset opened afterwards.

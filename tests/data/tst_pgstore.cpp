@@ -33,6 +33,7 @@ private slots:
     void openReadKeepsItsSnapshot();
     void writerWaitsThenIsRefused();
     void twoWritersTakeDistinctCodes();
+    void lostSessionsComeBack();
 };
 
 namespace {
@@ -421,4 +422,38 @@ void TestPgStore::twoWritersTakeDistinctCodes() {
 }
 
 QTEST_GUILESS_MAIN(TestPgStore)
+// The server ends the sessions (a restart, a network gone while a laptop slept): the statement that meets the
+// loss is refused with its message, and the next write, read and transaction work on new sessions.
+void TestPgStore::lostSessionsComeBack() {
+    PgDb db;
+    db.con.exec("insert into people (xingming) values ('a')");
+    PgStatement open = db.con.prepareRead("select xingming from people");
+    QVERIFY(open.step()); // a reader session with an open cursor
+    PgConnection admin;
+    admin.connect(db.settings);
+    const int ended = admin
+                          .scalar("select count(pg_terminate_backend(pid)) from pg_stat_activity "
+                                  "where datname = current_database() and pid <> pg_backend_pid()")
+                          .toInt();
+    QCOMPARE(ended, 2); // the writer and the reader
+    QTRY_COMPARE(admin
+                     .scalar("select count(*) from pg_stat_activity where datname = current_database() "
+                             "and pid <> pg_backend_pid()")
+                     .toInt(),
+                 0);
+    QCOMPARE(messageOf([&] { db.con.execNative("insert into people (xingming) values ('lost')"); }),
+             QStringLiteral("与数据库服务器的连接已断开，数据未改变。"));
+    QVERIFY(!db.con.inTransaction());
+    db.con.exec("insert into people (xingming) values ('b')");
+    {
+        PgTransaction tx(db.con);
+        db.con.exec("insert into people (xingming) values ('c')");
+        tx.commit();
+    }
+    PgStatement read = db.con.prepareRead("select count(*) from people");
+    QVERIFY(read.step());
+    QCOMPARE(read.int64(0), 3);
+    QCOMPARE(admin.scalar("select count(*) from people where xingming = 'lost'").toInt(), 0);
+}
+
 #include "tst_pgstore.moc"

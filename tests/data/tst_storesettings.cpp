@@ -2,6 +2,7 @@
 #include "DbError.h"
 #include "StoreSettings.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -15,6 +16,7 @@ private slots:
     void arguments();
     void argumentsOverrideFile();
     void keywordsCarryNoPassword();
+    void writtenFileReadsBack();
 };
 
 namespace {
@@ -131,6 +133,28 @@ void TestStoreSettings::keywordsCarryNoPassword() {
     QCOMPARE(s.values().at(s.keywords().indexOf(QStringLiteral("port"))), QStringLiteral("6000"));
     QCOMPARE(s.description(), QStringLiteral("服务器 db:6000/zv（用户 bo）"));
     QCOMPARE(StoreSettings().description(), QStringLiteral("本机文件 kv.dat"));
+}
+
+// The file the program writes after a migration: read back the same, an earlier server's keys gone, other
+// groups kept; a folder that cannot take it is an error, not a silent loss.
+void TestStoreSettings::writtenFileReadsBack() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(StoreSettings::fileName());
+    QFile old(path);
+    QVERIFY(old.open(QIODevice::WriteOnly));
+    old.write("[server]\nhost=old\ndatabase=olddb\nsslmode=require\n[other]\nkeep=1\n");
+    old.close();
+    StoreSettings s = StoreSettings::fromArguments({"--server", "[::1]:6001/zv", "--user", "张三"});
+    s.writeFile(path);
+    QCOMPARE(summary(StoreSettings::fromFile(path)), QStringLiteral("::1:6001/zv 张三"));
+    QFile back(path);
+    QVERIFY(back.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(back.readAll());
+    QVERIFY2(text.contains("keep=1") && !text.contains("require"), qPrintable(text));
+    QVERIFY(!text.contains("password", Qt::CaseInsensitive));
+
+    // A "folder" that is a file: no user, root included, can write below it.
+    QVERIFY_THROWS_EXCEPTION(DbError, s.writeFile(path + QStringLiteral("/sub.ini")));
 }
 
 QTEST_GUILESS_MAIN(TestStoreSettings)

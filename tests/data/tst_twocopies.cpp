@@ -15,10 +15,10 @@ constexpr int Rounds = 150;
 // One copy: appends a record per round, and adds 1 to the counter record (id 1) read before the append,
 // so another copy's save often comes in between. A refused save is read again and retried; any other
 // error (a "locked" one above all) ends the copy with a failure.
-int runWriter(const QString& path, const QString& tag) {
+int runWriter(const QString& store, const QString& tag) {
     TDM dm;
     DM = &dm;
-    if (!dm.openDatabase(path)) {
+    if (!TestDb::openStore(dm, store)) {
         std::fprintf(stderr, "open: %s\n", qPrintable(dm.lastError()));
         return 2;
     }
@@ -79,7 +79,7 @@ void TestTwoCopies::twoWritersAtOnce() {
     QProcess a, b;
     for (QProcess* p : {&a, &b})
         p->start(QCoreApplication::applicationFilePath(),
-                 {QStringLiteral("--writer"), db.path(), p == &a ? QStringLiteral("A") : QStringLiteral("B")});
+                 {QStringLiteral("--writer"), db.store(), p == &a ? QStringLiteral("A") : QStringLiteral("B")});
     for (QProcess* p : {&a, &b}) {
         QVERIFY(p->waitForFinished(50000));
         QVERIFY2(p->exitStatus() == QProcess::NormalExit && p->exitCode() == 0, p->readAllStandardError().constData());
@@ -88,7 +88,7 @@ void TestTwoCopies::twoWritersAtOnce() {
     qInfo("%d saves refused as conflicts and retried", conflicts);
 
     Connection con;
-    con.open(db.path(), TDM::DatabasePassword);
+    db.openOther(con);
     // Every appended record once: none lost, none twice.
     for (const char* tag : {"A", "B"}) {
         const QVariantMap p{{"t", QString::fromLatin1(tag)}};
@@ -97,7 +97,8 @@ void TestTwoCopies::twoWritersAtOnce() {
     }
     // Every raise of the counter counted: no save undid another's.
     QCOMPARE(con.scalar("select moneye from expenses where id = 1").toDouble(), 2.0 * Rounds);
-    QCOMPARE(con.scalar("pragma integrity_check").toString(), QString("ok"));
+    if (!con.isServer())
+        QCOMPARE(con.scalar("pragma integrity_check").toString(), QString("ok"));
 }
 
 int main(int argc, char** argv) {

@@ -150,7 +150,8 @@ void TestSystemPage::lockedForOthers() {
     QVERIFY(Form1->findChild<QLabel*>("LabelLocked")->isVisible());
     for (QWidget* w : std::initializer_list<QWidget*>{
              Form1->cxTabSheet42->BitBtn17, Form1->cxTabSheet42->BitBtn18, Form1->cxTabSheet42->BitBtn19,
-             Form1->cxTabSheet42->SpeedButton7, Form1->cxTabSheet42->BitBtnBackup, Form1->cxTabSheet42->BitBtnRestore})
+             Form1->cxTabSheet42->SpeedButton7, Form1->cxTabSheet42->BitBtnBackup, Form1->cxTabSheet42->BitBtnRestore,
+             Form1->cxTabSheet42->BitBtnToServer})
         QVERIFY2(!w->isEnabled(), qPrintable(w->objectName()));
     // The handlers themselves refuse as well, silently: nothing asked, nothing written.
     Form1->cxTabSheet42->cxTextEdit1->setText("hacker");
@@ -163,6 +164,7 @@ void TestSystemPage::lockedForOthers() {
     Form1->cxTabSheet42->BitBtn19Click();
     Form1->cxTabSheet42->BackupClick();
     Form1->cxTabSheet42->RestoreClick();
+    Form1->cxTabSheet42->ToServerClick();
     QVERIFY(MsgBox::shown().isEmpty());
     QCOMPARE(SystemFixture::users(), 3);
     QCOMPARE(DM->ADOQusers->state(), Dataset::State::Browse);
