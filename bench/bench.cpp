@@ -40,13 +40,7 @@
 #include "SystemPage.h"
 #include "TDM.h"
 #include "TForm1.h"
-#include "TForm2.h"
-#include "TForm3.h"
-#include "TForm4.h"
 #include "TForm5.h"
-#include "TForm6.h"
-#include "TForm8.h"
-#include "TForm9.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -400,33 +394,12 @@ void waitForFooters(DataGrid* grid) {
 
 // ---- the steps -------------------------------------------------------------------------------------------
 
-// The program's objects over a server database, as the program makes them there: the data module opens
-// the server instead of the file; the windows are the same.
-bool createObjectsOnServer(const StoreSettings& settings) {
-    Form5 = new TForm5;
-    Form1 = new TForm1;
-    QObject::connect(Form5, &TForm5::userLoggedIn, Form1, &TForm1::enterAfterLogin);
-    DM = new TDM;
-    if (!DM->openServer(settings)) {
-        std::fprintf(stderr, "%s\n", qPrintable(DM->lastError()));
-        return false;
-    }
-    Form1->connectDataModule();
-    Form2 = new TForm2(Form1);
-    Form3 = new TForm3(Form1);
-    Form4 = new TForm4(Form1);
-    Form6 = new TForm6(Form1);
-    Form8 = new TForm8(Form1);
-    Form9 = new TForm9(Form1);
-    return true;
-}
-
 bool startUp(Bench& b) {
     const int before = keyDerivations;
     bool opened = true;
     double ms = timeMs([&] {
         if (b.server.server)
-            opened = createObjectsOnServer(b.server);
+            opened = Program::createObjectsOnServer(b.server);
         else
             Program::createObjects(b.path);
         if (opened)
