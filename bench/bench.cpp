@@ -9,7 +9,8 @@
 // the named steps alone (month-grid, day-bars, first-save-of-day, ..., rss, export-65k, reports, bill-import).
 // --server runs the program on a PostgreSQL database instead: one without the program's tables gets them and
 // a copy of the file's records first (the file is generated as above when missing); one that holds records is
-// used as it is. The engine's figures are then the same statements through libpq on a session of their own.
+// used as it is. The engine's figures are then the same statements through libpq on a session of their own
+// (the month grid's and the day bars' also sent in one round trip, as "...-libpq-one-round-trip" lines).
 // Steps that concern the file alone (its backups) are skipped there, and say so.
 //
 // Each step is a function of its own below; a step records its rounds with Bench::add().
