@@ -2,10 +2,16 @@
 // 1,000,000 each), each step against the same SQL run through the engine alone on a connection of its own,
 // alternating, several rounds. Run offscreen:
 //   QT_QPA_PLATFORM=offscreen build/bench/zorvane-bench [RECORDS] [--file PATH] [--rounds N] [--only a,b]
+//                                                       [--server HOST:PORT/DB [--user NAME]]
 // --file PATH keeps the generated file there and reuses it on later runs (building 2,000,000 records takes
 // a while); without it the file goes to a temporary folder. After the human-readable timings it prints one
 // line per step, "BENCH <step> program_ms=<median> engine_ms=<median>", and the memory line. --only runs
 // the named steps alone (month-grid, day-bars, first-save-of-day, ..., rss, export-65k, reports, bill-import).
+// --server runs the program on a PostgreSQL database instead: one without the program's tables gets them and
+// a copy of the file's records first (the file is generated as above when missing); one that holds records is
+// used as it is. The engine's figures are then the same statements through libpq on a session of their own
+// (the month grid's and the day bars' also sent in one round trip, as "...-libpq-one-round-trip" lines).
+// Steps that concern the file alone (its backups) are skipped there, and say so.
 //
 // Each step is a function of its own below; a step records its rounds with Bench::add().
 #include "Backup.h"
@@ -19,6 +25,8 @@
 #include "JetDialect.h"
 #include "MsgBox.h"
 #include "Periods.h"
+#include "PgConnection.h"
+#include "PgSchema.h"
 #include "Program.h"
 #include "ProgramFolder.h"
 #include "QueryFilter.h"
@@ -27,6 +35,8 @@
 #include "ReportPreview.h"
 #include "ReportsPage.h"
 #include "Schema.h"
+#include "StoreCopy.h"
+#include "StoreSettings.h"
 #include "SummaryTab.h"
 #include "SystemPage.h"
 #include "TDM.h"
@@ -53,6 +63,7 @@
 #include <cstring>
 #include <dlfcn.h>
 #include <functional>
+#include <libpq-fe.h>
 #include <map>
 #include <sqlcipher/sqlite3.h>
 #include <vector>
@@ -128,9 +139,27 @@ void enginePart(sqlite3_context* ctx, int, sqlite3_value** argv) {
     sqlite3_result_int(ctx, std::atoi(t + at));
 }
 
+// A store's engine on a connection of its own, running statements in its own dialect.
 class Engine {
 public:
-    explicit Engine(const QString& path) {
+    virtual ~Engine() = default;
+    virtual bool server() const = 0;
+    // Runs a statement and reads every column of every row; at most limit rows. Returns the rows read.
+    virtual int rows(const QString& sql, const QVariantMap& params = {}, int limit = -1) = 0;
+    int jet(const QString& jetSql, const QVariantMap& params = {}, int limit = -1) {
+        return rows(JetDialect::translate(jetSql, server() ? JetDialect::Target::Postgres : JetDialect::Target::Sqlite),
+                    params, limit);
+    }
+    virtual void exec(const QString& sql) = 0;
+    // A column's sum over the rows, 0 for none, in the store's words.
+    QString total(const QString& column) const {
+        return server() ? QStringLiteral("coalesce(sum(%1), 0)").arg(column) : QStringLiteral("total(%1)").arg(column);
+    }
+};
+
+class FileEngine : public Engine {
+public:
+    explicit FileEngine(const QString& path) {
         const EngineSide side;
         sqlite3_open_v2(QFile::encodeName(path).constData(), &m_db, SQLITE_OPEN_READWRITE, nullptr);
         const QByteArray key = TDM::DatabasePassword.toUtf8();
@@ -142,13 +171,18 @@ public:
         sqlite3_create_function(m_db, "day", 1, flags, reinterpret_cast<void*>(2), enginePart, nullptr, nullptr);
         rows(QStringLiteral("select count(*) from sqlite_master"));
     }
-    ~Engine() { sqlite3_close_v2(m_db); }
+    ~FileEngine() override { sqlite3_close_v2(m_db); }
+    FileEngine(const FileEngine&) = delete;
+    FileEngine& operator=(const FileEngine&) = delete;
+    bool server() const override { return false; }
     sqlite3* handle() const { return m_db; }
 
     // Runs a statement in SQLite's dialect and reads every column of every row, as the command line tool
     // does when it prints them; at most limit rows. Each row goes to each when given. Returns the rows read.
-    int rows(const QString& sql, const QVariantMap& params = {}, int limit = -1,
-             const std::function<void(sqlite3_stmt*)>& each = {}) {
+    int rows(const QString& sql, const QVariantMap& params = {}, int limit = -1) override {
+        return rows(sql, params, limit, {});
+    }
+    int rows(const QString& sql, const QVariantMap& params, int limit, const std::function<void(sqlite3_stmt*)>& each) {
         sqlite3_stmt* st = nullptr;
         const QByteArray text = sql.toUtf8();
         if (sqlite3_prepare_v2(m_db, text.constData(), int(text.size()), &st, nullptr) != SQLITE_OK) {
@@ -182,13 +216,74 @@ public:
         sqlite3_finalize(st);
         return n;
     }
-    int jet(const QString& jetSql, const QVariantMap& params = {}, int limit = -1) {
-        return rows(JetDialect::translate(jetSql), params, limit);
-    }
-    void exec(const QString& sql) { sqlite3_exec(m_db, sql.toUtf8().constData(), nullptr, nullptr, nullptr); }
+    void exec(const QString& sql) override { sqlite3_exec(m_db, sql.toUtf8().constData(), nullptr, nullptr, nullptr); }
 
 private:
     sqlite3* m_db = nullptr;
+};
+
+// The server through libpq, on a session of its own, as the program's statements run (PgStatement) but with
+// no dataset around them. A read of the first rows only asks the server for them (limit), which lets it plan
+// for them; the program reads its first batch through a cursor.
+class ServerEngine : public Engine {
+public:
+    explicit ServerEngine(const StoreSettings& settings) {
+        m_con.connect(settings);
+        rows(QStringLiteral("select count(*) from pg_class"));
+    }
+    bool server() const override { return true; }
+    int rows(const QString& sql, const QVariantMap& params = {}, int limit = -1) override {
+        return rows(sql, params, limit, {});
+    }
+    int rows(const QString& sql, const QVariantMap& params, int limit, const std::function<void(PgStatement&)>& each) {
+        try {
+            PgStatement st = m_con.prepareNative(
+                limit < 0 ? sql : QStringLiteral("select * from (%1) as q limit %2").arg(sql).arg(limit));
+            for (auto it = params.begin(); it != params.end(); ++it)
+                if (st.hasParameter(it.key()))
+                    st.bind(it.key(), it.value());
+            int n = 0;
+            while (st.step()) {
+                for (int c = 0; c < st.columnCount(); ++c)
+                    st.utf8View(c);
+                if (each)
+                    each(st);
+                ++n;
+            }
+            return n;
+        } catch (const DbError& e) {
+            std::fprintf(stderr, "engine: %s\n  %s\n", qPrintable(e.message()), qPrintable(sql));
+            return -1;
+        }
+    }
+    // The same statement in one round trip (PQexecParams: no named statement prepared, described and dropped
+    // around it), reading every cell: what libpq alone costs, below the statement class.
+    int direct(const QString& sql, const QVariantMap& params = {}) {
+        QStringList names;
+        const QByteArray text = PgStatement::numbered(sql, &names).toUtf8();
+        std::vector<QByteArray> values;
+        std::vector<const char*> pointers;
+        for (const QString& name : names) {
+            const QVariant v = params.value(name);
+            values.push_back(v.typeId() == QMetaType::QDate ? v.toDate().toString(Qt::ISODate).toUtf8()
+                                                            : v.toString().toUtf8());
+        }
+        for (const QByteArray& v : values)
+            pointers.push_back(v.constData());
+        PGresult* r = PQexecParams(m_con.handle(), text.constData(), int(pointers.size()), nullptr, pointers.data(),
+                                   nullptr, nullptr, 0);
+        const int n = PQresultStatus(r) == PGRES_TUPLES_OK ? PQntuples(r) : -1;
+        for (int i = 0; i < n; ++i)
+            for (int c = 0; c < PQnfields(r); ++c)
+                PQgetvalue(r, i, c);
+        PQclear(r);
+        return n;
+    }
+    // Commands that the server does not prepare (begin, rollback) go as they are.
+    void exec(const QString& sql) override { PQclear(PQexec(m_con.handle(), sql.toUtf8().constData())); }
+
+private:
+    PgConnection m_con;
 };
 
 // ---- the bench's frame -----------------------------------------------------------------------------------
@@ -215,6 +310,7 @@ struct Bench {
     int records = 1000000;
     int rounds = 5;
     std::unique_ptr<Engine> engine;
+    StoreSettings server; // server.server: the program runs on this database instead of the file
     std::vector<std::pair<QString, Figures>> steps; // in the order run
     long rssBeforeKb = 0, rssAfterCloseKb = 0;
     long startupPeakKb = 0;
@@ -299,18 +395,39 @@ void waitForFooters(DataGrid* grid) {
 
 // ---- the steps -------------------------------------------------------------------------------------------
 
-void startUp(Bench& b) {
+bool startUp(Bench& b) {
     const int before = keyDerivations;
+    bool opened = true;
     double ms = timeMs([&] {
-        Program::createObjects(b.path);
-        Form5->start();
+        if (b.server.server)
+            opened = Program::createObjectsOnServer(b.server);
+        else
+            Program::createObjects(b.path);
+        if (opened)
+            Form5->start();
         QApplication::processEvents();
     });
+    if (!opened)
+        return false;
     b.startupPeakKb = peakKb();
     std::printf("start-up to the first window:      %8.1f ms, %d key derivations, peak resident %ld MB\n", ms,
                 keyDerivations - before, b.startupPeakKb / 1024);
-    const double engineMs = timeMs([&] { Engine e(b.path); });
+    const double engineMs = timeMs([&] {
+        if (b.server.server)
+            ServerEngine e(b.server);
+        else
+            FileEngine e(b.path);
+    });
     b.add(QStringLiteral("startup"), ms, engineMs);
+    if (b.server.server) {
+        // Where a server's start-up goes: one session, and one that also checks the program's tables.
+        PgConnection con;
+        const double connectMs = timeMs([&] { con.connect(b.server); });
+        con.close();
+        const double checkedMs = timeMs([&] { con.open(b.server); });
+        std::printf("    (a session %.1f ms; a session and the tables' check %.1f ms)\n", connectMs, checkedMs);
+    }
+    return true;
 }
 
 void monthGrid(Bench& b) {
@@ -323,6 +440,10 @@ void monthGrid(Bench& b) {
                            {QStringLiteral("Pmonthend"), ds->param(QStringLiteral("Pmonthend"))}};
         const double engineMs = timeMs([&] { b.engine->jet(ds->sql(), params); });
         b.add(QStringLiteral("month-grid"), ms, engineMs);
+        if (auto* server = dynamic_cast<ServerEngine*>(b.engine.get()))
+            b.add(QStringLiteral("month-grid-libpq-one-round-trip"), -1, timeMs([&] {
+                      server->direct(JetDialect::translate(ds->sql(), JetDialect::Target::Postgres), params);
+                  }));
     }
     std::printf("    (%d records in the month)\n", DM->ADOQ->recordCount());
 }
@@ -339,12 +460,19 @@ void dayBars(Bench& b) {
         // One grouped statement per kind gives the 31 sums.
         const double engineMs = timeMs([&] {
             for (const char* table : {"expenses", "sincome"})
-                b.engine->rows(QStringLiteral("select datee, total(moneye) from %1 where datee between :b and :e "
-                                              "group by datee")
-                                   .arg(QLatin1String(table)),
+                b.engine->rows(QStringLiteral("select datee, %1 from %2 where datee between :b and :e group by datee")
+                                   .arg(b.engine->total(QStringLiteral("moneye")), QLatin1String(table)),
                                month);
         });
         b.add(QStringLiteral("day-bars"), ms, engineMs);
+        if (auto* server = dynamic_cast<ServerEngine*>(b.engine.get()))
+            b.add(QStringLiteral("day-bars-libpq-one-round-trip"), -1, timeMs([&] {
+                      for (const char* table : {"expenses", "sincome"})
+                          server->direct(QStringLiteral("select datee, coalesce(sum(moneye), 0) from %1 where datee "
+                                                        "between :b and :e group by datee")
+                                             .arg(QLatin1String(table)),
+                                         month);
+                  }));
     }
 }
 
@@ -373,7 +501,9 @@ void allFooter(Bench& b) {
         DM->ADOQchaxun->close();
         DataGrid* grid = runQuery(QueryFilter::Tab::Expenses, true);
         const double ms = timeMs([&] { waitForFooters(grid); });
-        const double engineMs = timeMs([&] { b.engine->rows(QStringLiteral("select total(moneye) from expenses")); });
+        const double engineMs = timeMs([&] {
+            b.engine->rows(QStringLiteral("select %1 from expenses").arg(b.engine->total(QStringLiteral("moneye"))));
+        });
         b.add(QStringLiteral("all-footer"), ms, engineMs);
     }
 }
@@ -413,8 +543,9 @@ void detailFooter(Bench& b) {
         });
         // The two tables' sums, each from its index.
         const double engineMs = timeMs([&] {
-            b.engine->rows(QStringLiteral("select total(moneye) from expenses"));
-            b.engine->rows(QStringLiteral("select total(moneye) from sincome"));
+            for (const char* table : {"expenses", "sincome"})
+                b.engine->rows(QStringLiteral("select %1 from %2")
+                                   .arg(b.engine->total(QStringLiteral("moneye")), QLatin1String(table)));
         });
         b.add(QStringLiteral("detail-footer"), ms, engineMs);
     }
@@ -476,6 +607,7 @@ void saveWith1mOpen(Bench& b) {
 }
 
 void firstSaveOfDay(Bench& b) {
+    auto* file = dynamic_cast<FileEngine*>(b.engine.get());
     QTemporaryDir backups;
     const QString folder = backups.filePath(QStringLiteral("backup"));
     const QDate today = Periods::today();
@@ -503,7 +635,7 @@ void firstSaveOfDay(Bench& b) {
                             nullptr);
             const QByteArray key = TDM::DatabasePassword.toUtf8();
             sqlite3_key(dest, key.constData(), int(key.size()));
-            sqlite3_backup* bk = sqlite3_backup_init(dest, "main", b.engine->handle(), "main");
+            sqlite3_backup* bk = sqlite3_backup_init(dest, "main", file->handle(), "main");
             sqlite3_backup_step(bk, -1);
             sqlite3_backup_finish(bk);
             sqlite3_close(dest);
@@ -565,13 +697,20 @@ void reports(Bench& b) {
 }
 
 void export65k(Bench& b) {
+    auto* file = dynamic_cast<FileEngine*>(b.engine.get());
+    auto* server = dynamic_cast<ServerEngine*>(b.engine.get());
     // The latest 65,426 expenses or a few fewer: a period that starts on a whole day.
     const QDate today = Periods::today();
     QString from;
     const int wanted = qMin(65426, b.records);
-    b.engine->rows(
-        QStringLiteral("select datee from expenses order by datee desc limit 1 offset %1").arg(wanted - 1), {}, 1,
-        [&](sqlite3_stmt* st) { from = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0))); });
+    const QString fromSql =
+        QStringLiteral("select datee from expenses order by datee desc limit 1 offset %1").arg(wanted - 1);
+    if (file)
+        file->rows(fromSql, {}, 1, [&](sqlite3_stmt* st) {
+            from = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+        });
+    else
+        server->rows(fromSql, {}, -1, [&](PgStatement& st) { from = st.text(0); });
     const QDate begin = from.isEmpty() ? today.addYears(-30) : QDate::fromString(from, Qt::ISODate).addDays(1);
     QTemporaryDir out;
     const QString xls = out.filePath(QStringLiteral("export.xls"));
@@ -588,7 +727,21 @@ void export65k(Bench& b) {
             QFile f(csv);
             f.open(QIODevice::WriteOnly);
             QByteArray line;
-            b.engine->rows(JetDialect::translate(sql), {}, -1, [&](sqlite3_stmt* st) {
+            if (server) {
+                server->rows(JetDialect::translate(sql, JetDialect::Target::Postgres), {}, -1, [&](PgStatement& st) {
+                    line.clear();
+                    for (int c = 0; c < st.columnCount(); ++c) {
+                        if (c)
+                            line += ',';
+                        const std::string_view cell = st.utf8View(c);
+                        line.append(cell.data(), qsizetype(cell.size()));
+                    }
+                    line += '\n';
+                    f.write(line);
+                });
+                return;
+            }
+            file->rows(JetDialect::translate(sql), {}, -1, [&](sqlite3_stmt* st) {
                 line.clear();
                 for (int c = 0; c < sqlite3_column_count(st); ++c) {
                     if (c)
@@ -610,7 +763,18 @@ void export65k(Bench& b) {
 
 // A generated 5,000-row payment-app bill read, planned (rules, duplicates) and imported in one transaction;
 // then the same bill again, which must add nothing. Each round's bill has days and numbers of its own. The
-// engine's figure is the same rows inserted by plain SQL in one transaction.
+// engine's figure is the same rows inserted by plain SQL in one transaction. A round's records and numbers are
+// taken out again before and after it, so that a file or server used again imports the same rows (a bill
+// imported before adds nothing).
+void removeBill(int round) {
+    const QString numbers = QStringLiteral("select recordid from billimported where kind = '%1' and txno like 'B%2-%'");
+    DM->ADOCon.execNative(
+        QStringLiteral("delete from expenses where id in (%1)").arg(numbers.arg(QStringLiteral("expense")).arg(round)));
+    DM->ADOCon.execNative(
+        QStringLiteral("delete from sincome where id in (%1)").arg(numbers.arg(QStringLiteral("income")).arg(round)));
+    DM->ADOCon.execNative(QStringLiteral("delete from billimported where txno like 'B%1-%'").arg(round));
+}
+
 void billImport(Bench& b) {
     constexpr int Rows = 5000;
     QTemporaryDir dir;
@@ -626,6 +790,7 @@ void billImport(Bench& b) {
         f.open(QIODevice::WriteOnly);
         f.write(BillFixtures::utf8WithBom(BillFixtures::wechat(rows)));
         f.close();
+        removeBill(r);
         int added = 0;
         const auto once = [&] {
             const BillImport::Table t = BillImport::readFile(path);
@@ -647,6 +812,7 @@ void billImport(Bench& b) {
         b.add(QStringLiteral("bill-import-5000"), first, engineMs);
         b.add(QStringLiteral("bill-import-again"), again, -1);
         std::printf("    (%d rows imported, %d the second time)\n", firstAdded, added);
+        removeBill(r);
     }
 }
 
@@ -668,7 +834,7 @@ void printSummary(const Bench& b) {
         const double p = median(f.program);
         const double e = median(f.engine);
         std::printf("%-38s %8.1f (%6.1f-%7.1f) %8.1f (%6.1f-%7.1f) %7.1f\n", qPrintable(step), p, minOf(f.program),
-                    maxOf(f.program), e, minOf(f.engine), maxOf(f.engine), e > 0 ? p / e : 0.0);
+                    maxOf(f.program), e, minOf(f.engine), maxOf(f.engine), e > 0 && p >= 0 ? p / e : 0.0);
     }
     std::printf("\n");
     for (const auto& [step, f] : b.steps)
@@ -681,6 +847,64 @@ void printSummary(const Bench& b) {
     std::printf("BENCH key-derivations=%d\n", int(keyDerivations));
 }
 
+void generateIfMissing(const Bench& b) {
+    if (!QFileInfo::exists(b.path)) {
+        std::printf("generating %d expenses and %d incomes in %s ...\n", b.records, b.records, qPrintable(b.path));
+        std::printf("generate:                          %8.0f ms\n", timeMs([&] { fill(b.path, b.records); }));
+    } else {
+        std::printf("using %s\n", qPrintable(b.path));
+    }
+}
+
+// Gives the server database the program's tables and the file's records when it has none yet; a database
+// that holds records is used as it is. False (said on stderr) when the database cannot be used.
+bool prepareServer(const Bench& b) {
+    try {
+        PgConnection con;
+        con.connect(b.server);
+        const PgSchema::Status status = PgSchema::status(con);
+        if (status == PgSchema::Status::Newer || status == PgSchema::Status::Foreign) {
+            std::fprintf(stderr, "the database %s holds tables that are not this program's, or a newer program's\n",
+                         qPrintable(b.server.database));
+            return false;
+        }
+        if (status == PgSchema::Status::Current &&
+            con.scalar(QStringLiteral("select count(*) from expenses")).toLongLong() > 0) {
+            std::printf("using the records on %s\n", qPrintable(b.server.description()));
+            return true;
+        }
+        generateIfMissing(b);
+        if (status == PgSchema::Status::Missing)
+            PgSchema::create(con);
+        Connection file;
+        file.open(b.path, TDM::DatabasePassword);
+        std::printf("copying %s to %s ...\n", qPrintable(b.path), qPrintable(b.server.description()));
+        std::fflush(stdout);
+        QElapsedTimer said;
+        said.start();
+        const double copyMs = timeMs([&] {
+            StoreCopy::toServer(file, con, [&](qint64 done, qint64 total) {
+                if (said.elapsed() >= 10000) {
+                    said.restart();
+                    std::printf("  %lld of %lld rows\n", done, total);
+                    std::fflush(stdout);
+                }
+                return true;
+            });
+        });
+        std::printf("copy to the server:                %8.0f ms\n", copyMs);
+        // The planner's statistics, which a server gathers by itself some time after a large load; gathered
+        // here so that the first round does not depend on when that happens.
+        const double analyzeMs = timeMs([&] { con.execNative(QStringLiteral("analyze")); });
+        std::printf("analyze:                           %8.0f ms\n", analyzeMs);
+        std::printf("BENCH copy-to-server ms=%.0f analyze_ms=%.0f\n", copyMs, analyzeMs);
+        return true;
+    } catch (const DbError& e) {
+        std::fprintf(stderr, "%s\n%s\n", qPrintable(e.message()), qPrintable(e.detail()));
+        return false;
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -689,8 +913,18 @@ int main(int argc, char** argv) {
     QString file;
     QStringList only; // names of the steps to run (see the list below); all when empty
     const QStringList args = app.arguments().mid(1);
+    try {
+        b.server = StoreSettings::fromArguments(args);
+    } catch (const DbError& e) {
+        std::fprintf(stderr, "%s\n", qPrintable(e.message()));
+        return 2;
+    }
     for (int i = 0; i < args.size(); ++i) {
-        if (args[i] == QLatin1String("--file") && i + 1 < args.size())
+        if ((args[i] == QLatin1String("--server") || args[i] == QLatin1String("--user")) && i + 1 < args.size())
+            ++i; // read above
+        else if (args[i].startsWith(QLatin1String("--server=")) || args[i].startsWith(QLatin1String("--user=")))
+            continue;
+        else if (args[i] == QLatin1String("--file") && i + 1 < args.size())
             file = args[++i];
         else if (args[i] == QLatin1String("--only") && i + 1 < args.size())
             only = args[++i].split(QLatin1Char(','));
@@ -701,36 +935,54 @@ int main(int argc, char** argv) {
     }
     QTemporaryDir dir;
     b.path = file.isEmpty() ? dir.filePath(QStringLiteral("kv.dat")) : QFileInfo(file).absoluteFilePath();
-    if (!QFileInfo::exists(b.path)) {
-        std::printf("generating %d expenses and %d incomes in %s ...\n", b.records, b.records, qPrintable(b.path));
-        std::printf("generate:                          %8.0f ms\n", timeMs([&] { fill(b.path, b.records); }));
-    } else {
-        std::printf("using %s\n", qPrintable(b.path));
-    }
     MsgBox::setTestMode(true);
-    b.engine = std::make_unique<Engine>(b.path);
+    try {
+        if (b.server.server) {
+            if (!prepareServer(b))
+                return 1;
+            keyDerivations = 0; // the copy's opening of the file: the bench's, not the program's
+            b.engine = std::make_unique<ServerEngine>(b.server);
+        } else {
+            generateIfMissing(b);
+            b.engine = std::make_unique<FileEngine>(b.path);
+        }
+    } catch (const DbError& e) {
+        std::fprintf(stderr, "%s\n", qPrintable(e.message()));
+        return 1;
+    }
 
-    startUp(b);
+    if (!startUp(b))
+        return 1;
     Form1->show();
     QApplication::processEvents();
-    const std::vector<std::pair<const char*, void (*)(Bench&)>> steps = {
-        {"month-grid", monthGrid},
-        {"day-bars", dayBars},
-        {"first-save-of-day", firstSaveOfDay},
-        {"all-first-rows", allFirstRows},
-        {"all-footer", allFooter},
-        {"far-row-click", farRowClick},
-        {"save-with-1m-open", saveWith1mOpen},
-        {"detail-footer", detailFooter},
-        {"detail-last-rows", detailLastRows},
-        {"rss", memoryAfterClose},
-        {"export-65k", export65k},
-        {"reports", reports},
-        {"bill-import", billImport}, // last: it adds records
+    struct Step {
+        const char* name;
+        void (*run)(Bench&);
+        const char* fileOnly; // why the step is not run on a server, when it is not
     };
-    for (const auto& [name, step] : steps)
-        if (only.isEmpty() || only.contains(QLatin1String(name)))
-            step(b);
+    const std::vector<Step> steps = {
+        {"month-grid", monthGrid, nullptr},
+        {"day-bars", dayBars, nullptr},
+        {"first-save-of-day", firstSaveOfDay, "the daily backup is a copy of kv.dat"},
+        {"all-first-rows", allFirstRows, nullptr},
+        {"all-footer", allFooter, nullptr},
+        {"far-row-click", farRowClick, nullptr},
+        {"save-with-1m-open", saveWith1mOpen, nullptr},
+        {"detail-footer", detailFooter, nullptr},
+        {"detail-last-rows", detailLastRows, nullptr},
+        {"rss", memoryAfterClose, nullptr},
+        {"export-65k", export65k, nullptr},
+        {"reports", reports, nullptr},
+        {"bill-import", billImport, nullptr}, // last: it writes
+    };
+    for (const Step& step : steps) {
+        if (!only.isEmpty() && !only.contains(QLatin1String(step.name)))
+            continue;
+        if (b.server.server && step.fileOnly)
+            std::printf("%s: not run on a server (%s)\n", step.name, step.fileOnly);
+        else
+            step.run(b);
+    }
 
     printSummary(b);
     b.engine.reset();
