@@ -183,7 +183,9 @@ qint64 PgConnection::lastInsertId() {
     handle();
     // lastval() fails in a session that has inserted nothing yet (0 then, as SQLite says); within a
     // transaction that failure would end the transaction, so it runs under a savepoint there.
-    const bool tx = inTransaction();
+    // Once this session has inserted, lastval() cannot fail for that reason: one round trip, no savepoint (a
+    // bill of thousands of rows asks for it after every row).
+    const bool tx = inTransaction() && !m_session->inserted;
     if (tx)
         pgCommand(*m_session, QStringLiteral("savepoint zorvane_lastval"));
     PGresult* r = PQexec(m_session->conn, "select lastval()");

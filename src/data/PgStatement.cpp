@@ -10,6 +10,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <libpq-fe.h>
 
 namespace {
@@ -358,6 +359,8 @@ void PgStatement::run() {
         throw error;
     }
     m_changes = std::atoi(PQcmdTuples(r));
+    if (std::strncmp(PQcmdStatus(r), "INSERT", 6) == 0)
+        m_session->inserted = true;
     m_result = r;
 }
 

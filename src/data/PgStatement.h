@@ -32,6 +32,7 @@ struct PgSession {
     bool reader = false;              // runs only reads, each in a snapshot of its own (see PgStatement)
     std::atomic<int> openCursors = 0; // a reader with an open cursor is never handed out again until it ends
     quint64 nextName = 0;             // names of prepared statements and cursors on this session
+    bool inserted = false;            // an insert ran on it, so lastval() has a value
     std::recursive_mutex mutex;
 };
 

@@ -220,6 +220,12 @@ QList<Tally> toServer(Connection& file, PgConnection& server, const Progress& pr
     if (progress && !progress(total, total))
         throw stopped();
     tx.commit();
+    // The planner's statistics now, not when autovacuum gets to it: until then it would guess the new tables
+    // empty and choose plans that suit no household of twenty years. Only a convenience.
+    try {
+        server.execNative(QStringLiteral("analyze"));
+    } catch (const DbError&) {
+    }
     return source;
 }
 
