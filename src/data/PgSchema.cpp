@@ -6,6 +6,8 @@
 #include "Schema.h"
 #include "Transaction.h"
 
+#include <QHash>
+
 namespace PgSchema {
 namespace {
 
@@ -123,15 +125,16 @@ void check(PgConnection& con) {
     case Status::Current:
         break;
     }
+    // Every table's columns in one statement: each round trip is felt at start-up on a network.
+    QHash<QString, QStringList> columns;
+    PgStatement st = con.prepareNative(QStringLiteral("select table_name, column_name from information_schema.columns "
+                                                      "where table_schema = current_schema()"));
+    while (st.step())
+        columns[st.text(0).toLower()] << st.text(1).toLower();
     for (const Schema::Table& t : Schema::tables()) {
         if (t.since > version)
             continue;
-        PgStatement st = con.prepareNative(QStringLiteral("select column_name from information_schema.columns where "
-                                                          "table_schema = current_schema() and table_name = :t"));
-        st.bind(QStringLiteral("t"), t.name);
-        QStringList present;
-        while (st.step())
-            present << st.text(0).toLower();
+        const QStringList present = columns.value(t.name.toLower());
         if (present.isEmpty())
             throw DbError(QStringLiteral("服务器上的数据库缺少数据表“%1”，不完整或不是本程序的数据库。").arg(t.name));
         for (const QString& c : Schema::columnNames(t))
