@@ -120,20 +120,20 @@ StoreSettings storeSettings(const QStringList& arguments) {
 bool createObjectsOnServer(const StoreSettings& settings) {
     // The password lives in this run's memory only: here, and in the connections that use it.
     QString password;
+    // The connection first: the password, the server's refusals and the tables are settled before any window is
+    // built, and nothing changes when the user gives up. It then becomes the program's writer.
+    auto probe = std::make_unique<PgConnection>();
     try {
-        // A connection of its own first: the password, the server's refusals and the tables are settled
-        // before any window is built, and nothing changes when the user gives up.
-        PgConnection probe;
-        if (!ServerConnect::connect(nullptr, probe, settings, password))
+        if (!ServerConnect::connect(nullptr, *probe, settings, password))
             return false;
-        if (!ServerConnect::prepareTables(nullptr, probe, settings))
+        if (!ServerConnect::prepareTables(nullptr, *probe, settings))
             return false;
     } catch (const DbError& e) {
         showError(nullptr, DbError(e.message() + QStringLiteral("\n\n程序将退出，服务器上的数据没有任何改动。"),
                                    e.detail(), e.kind()));
         return false;
     }
-    build([&] { return DM->openServer(settings, password); });
+    build([&] { return DM->openServer(std::move(probe)); });
     return true;
 }
 

@@ -7,6 +7,7 @@
 #include "Format.h"
 #include "JetDialect.h"
 #include "PgConnection.h"
+#include "PgSchema.h"
 #include "SchemaTables.h"
 #include "StoreSettings.h"
 
@@ -110,6 +111,12 @@ void Connection::openServer(const StoreSettings& settings, const QString& passwo
     auto server = std::make_unique<PgConnection>();
     server->open(settings, password);
     m_pg = std::move(server);
+}
+
+void Connection::openServer(std::unique_ptr<PgConnection> connected) {
+    close();
+    PgSchema::check(*connected);
+    m_pg = std::move(connected);
 }
 
 bool Connection::isOpen() const {

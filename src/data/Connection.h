@@ -43,6 +43,9 @@ public:
     // program's tables or comes from a newer program); nothing on the server changes. On failure the
     // connection stays closed; server-side passwordNeeded() says whether a password would help.
     void openServer(const StoreSettings& settings, const QString& password = {});
+    // The same on a server connection already made (the one that settled the password and the tables at start):
+    // its schema is checked and it becomes this connection's writer, one connection fewer to wait for.
+    void openServer(std::unique_ptr<PgConnection> connected);
     bool isServer() const { return m_pg != nullptr; }
     PgConnection* server() const { return m_pg.get(); }
     JetDialect::Target dialect() const { return m_pg ? JetDialect::Target::Postgres : JetDialect::Target::Sqlite; }

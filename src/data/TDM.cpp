@@ -7,6 +7,7 @@
 #include "Dictionaries.h"
 #include "Format.h"
 #include "Periods.h"
+#include "PgConnection.h"
 #include "Trash.h"
 
 #include <QCoreApplication>
@@ -283,8 +284,19 @@ bool TDM::openDatabase(const QString& path, bool dailyBackups) {
 }
 
 bool TDM::openServer(const StoreSettings& settings, const QString& password) {
+    auto connected = std::make_unique<PgConnection>();
     try {
-        ADOCon.openServer(settings, password);
+        connected->connect(settings, password);
+    } catch (const DbError& e) {
+        m_lastError = e.message();
+        return false;
+    }
+    return openServer(std::move(connected));
+}
+
+bool TDM::openServer(std::unique_ptr<PgConnection> connected) {
+    try {
+        ADOCon.openServer(std::move(connected));
         ADOQclass->open();
         ADOQusers->open();
         ADOQuery1->open();

@@ -34,6 +34,7 @@ public:
     // The same on a server database (Connection::openServer): no backups of a file, and the trash is
     // purged of old rows as at a start on kv.dat.
     bool openServer(const StoreSettings& settings, const QString& password = {});
+    bool openServer(std::unique_ptr<PgConnection> connected);
     QString failureMessage() const;
     const QString& lastError() const { return m_lastError; }
 
