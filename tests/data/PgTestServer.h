@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PgConnection.h"
+#include "PgSchema.h"
 #include "StoreSettings.h"
 
 #include <QFile>
@@ -62,6 +63,22 @@ inline StoreSettings freshDatabase() {
     con.execNative(QStringLiteral("create database %1 template template0 encoding 'UTF8' locale 'C'").arg(name));
     s.database = name;
     return s;
+}
+
+// For a suite run on the server in place of kv.dat (ZORVANE_TEST_STORE=server): a fresh database, with the
+// program's tables when withTables. Without a server the run stops with the words ctest counts as skipped, never
+// as passed.
+inline StoreSettings databaseForStoreTest(bool withTables = true) {
+    const QString why = reason();
+    if (!why.isEmpty())
+        qFatal("PostgreSQL test server not available: %s", qPrintable(why));
+    const StoreSettings settings = freshDatabase();
+    if (withTables) {
+        PgConnection setup;
+        setup.connect(settings);
+        PgSchema::create(setup);
+    }
+    return settings;
 }
 
 // Drops a test's database once its connections are closed (the fixture's folder would otherwise hold one per

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "PgSchema.h"
 #include "PgTestServer.h"
 #include "Schema.h"
 #include "TDM.h"
@@ -22,15 +21,7 @@ struct TestDb {
         dm = std::make_unique<TDM>();
         DM = dm.get();
         if (onServer()) {
-            const QString why = PgTestServer::reason();
-            if (!why.isEmpty()) // the words ctest looks for to count the test as skipped, never as passed
-                qFatal("PostgreSQL test server not available: %s", qPrintable(why));
-            settings = PgTestServer::freshDatabase();
-            {
-                PgConnection setup;
-                setup.connect(settings);
-                PgSchema::create(setup);
-            }
+            settings = PgTestServer::databaseForStoreTest();
             if (!dm->openServer(settings))
                 qFatal("cannot open test database on the server: %s", qPrintable(dm->lastError()));
             return;

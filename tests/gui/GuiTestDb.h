@@ -5,7 +5,6 @@
 #include "Dictionaries.h"
 #include "EntryPage.h"
 #include "MsgBoxTestHook.h"
-#include "PgSchema.h"
 #include "PgTestServer.h"
 #include "Program.h"
 #include "QueryPage.h"
@@ -15,6 +14,7 @@
 #include "SystemPage.h"
 #include "TDM.h"
 #include "TForm1.h"
+#include "TestDb.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -33,15 +33,7 @@ struct GuiTestDb {
     explicit GuiTestDb(bool createFile = true) {
         installMsgBoxTestHook();
         if (onServer()) {
-            const QString why = PgTestServer::reason();
-            if (!why.isEmpty()) // the words ctest looks for to count the test as skipped, never as passed
-                qFatal("PostgreSQL test server not available: %s", qPrintable(why));
-            settings = PgTestServer::freshDatabase();
-            if (createFile) {
-                PgConnection setup;
-                setup.connect(settings);
-                PgSchema::create(setup);
-            }
+            settings = PgTestServer::databaseForStoreTest(createFile);
             if (!Program::createObjectsOnServer(settings))
                 qFatal("the program did not start on the test server");
             return;
@@ -63,12 +55,8 @@ struct GuiTestDb {
         Statement st =
             DM->ADOCon.prepareNative(QStringLiteral("select %1 from %2 order by %3").arg(expression, from, order));
         QStringList values;
-        while (st.step()) {
-            const QVariant v = st.value(0);
-            values << (v.typeId() == QMetaType::Double && v.toDouble() == double(qint64(v.toDouble()))
-                           ? QString::number(v.toDouble(), 'f', 1)
-                           : st.text(0));
-        }
+        while (st.step())
+            values << TestDb::cellText(st, 0);
         return values.join(QLatin1Char(','));
     }
     // Another program on the same store.
